@@ -1,0 +1,180 @@
+-- mainCamera.lua: the main camera's script ("MainCamera"), stepped before every camera
+-- update.
+--
+-- The camera orbits the point it looks at from 8 units away, 45 degrees up, looking along
+-- its turn about the vertical. Left to itself it would follow the current droid from right
+-- behind, with its eye outside the room and a wall in the way. Instead it follows an
+-- anchor of its own (an object without parts, "anchor.adf") that this script places:
+--   * in the room of the current droid, a little before its centre along the view, so
+--     that the whole room lies in view, and sideways halfway toward the droid;
+--   * turned to the view direction, which Z / X ("turn" 1 / -1, sent by the mission
+--     script) step by a quarter turn.
+-- The wall on the camera's side of that room (and its columns) is hidden while the camera looks over it
+-- (it still stops droids and shots). The world takes the anchor's floor as the floor to
+-- draw, so the view changes floor with the droid. In free camera mode (the camera-mode
+-- key) the player turns the camera and the script only places the anchor.
+--
+-- It also draws a ring under the current droid ("marker.adf") and the short-lived effects
+-- that other scripts make ("show" with the effect's reference and its seconds), and removes
+-- each effect when its time is up. Objects made by CreateComplexObject stand in no room, so
+-- no room draws them. The camera's script runs after the objects' own update, when beams
+-- have turned to the eye and particles have moved; effects of other floors than the one
+-- in view are not drawn.
+
+local anchor = nil
+local yaw = 0                -- the wanted view direction (radians about z)
+local lookX, lookY = nil, nil
+local hidden = {}            -- the walls hidden now
+local cutKey = nil           -- the room and view quarter they were hidden for
+local effects = {}           -- the effects to draw while they last
+local marker = nil           -- the ring under the current droid
+
+local function AngleDiff(a, b)
+  local d = (a - b) % (2 * math.pi)
+  if d > math.pi then d = d - 2 * math.pi end
+  return d
+end
+
+-- The point to look at for the droid: its room's centre moved 0.7 toward the camera
+-- and halfway toward the droid across the view.
+local function Wanted(droid, heading)
+  local x, y = GetObjectPos(droid)
+  local room = GetObjectRoom(droid)
+  local cx, cy = x, y
+  if not IsNull(room) then cx, cy = GetRoomCenter(room) end
+  local fx, fy = math.cos(heading), math.sin(heading)
+  local across = (x - cx) * -fy + (y - cy) * fx
+  return cx - fx * 0.7 - fy * across * 0.5, cy - fy * 0.7 + fx * across * 0.5
+end
+
+-- Shows the hidden walls again and hides the wall on the camera's side of the droid's
+-- room and the columns at its ends: rays from the room's centre, above anything standing
+-- in the room and below a doorway's lintel, find them (a doorway by its jambs).
+local function CutAway(droid, heading)
+  local room = GetObjectRoom(droid)
+  if IsNull(room) then return end
+  local cx, cy, cz = GetRoomCenter(room)
+  local dx, dy = 0, 0
+  if math.abs(math.cos(heading)) >= math.abs(math.sin(heading)) then
+    dx = math.cos(heading) > 0 and -1 or 1
+  else
+    dy = math.sin(heading) > 0 and -1 or 1
+  end
+  local key = string.format("%.1f,%.1f,%.1f,%d,%d", cx, cy, cz, dx, dy)
+  if key == cutKey then return end
+  cutKey = key
+  for _, wall in ipairs(hidden) do SetCObjVisible(wall, true) end
+  hidden = {}
+  -- Rays toward the wall (dx, dy): two at the wall from the centre, and two along the side
+  -- walls from just inside the corners, which meet the corners' columns first.
+  local px, py = -dy, dx
+  local rays = { { cx + px * 2.5, cy + py * 2.5, 5 }, { cx - px * 2.5, cy - py * 2.5, 5 } }
+  for _, side in ipairs({ -1, 1 }) do
+    table.insert(rays, { cx + dx * 3.5 + px * side * 3.9, cy + dy * 3.5 + py * side * 3.9, 1 })
+  end
+  for _, ray in ipairs(rays) do
+    local hit, _, part = CrossRay(ray[1], ray[2], cz + 1.7, dx, dy, 0, ray[3])
+    local name = hit and GetObjectName(part) or ""
+    if name == "left" or name == "right" or name == "column" then
+      local wall = GetObjectParent(part)
+      SetCObjVisible(wall, false)
+      table.insert(hidden, wall)
+    end
+  end
+end
+
+-- A new mission: the camera looks at every floor once. The world works out where one can
+-- go on the floor in view (its passage map), which the path finder needs for ways from room
+-- to room; so droids and enemies on the other floors find their ways too.
+local function VisitFloors()
+  for floor = 0, GetLevelsCount() - 1 do
+    local rows, columns = GetLevelDimensions(floor)
+    for row = 0, rows - 1 do
+      for column = 0, columns - 1 do
+        local ok, _, _, _, _, _, room = GetRoom(floor, row, column)
+        if ok then
+          local cx, cy, cz = GetRoomCenter(room)
+          SetComplexObjectPosition(anchor, cx, cy, cz, 0)
+          SnapCameraToObject(anchor)
+          UpdateVisibleRooms()
+          row, column = rows, columns
+        end
+      end
+    end
+  end
+end
+
+while true do
+  Update()
+  local dt = GetDeltaTime(globalObject)
+  while SetNextCommand(globalObject) do
+    local command = GetCurrentCommand(globalObject)
+    if command == "turn" then
+      local steps = tonumber((GetCurrentParams(globalObject))) or 0
+      yaw = yaw + steps * math.pi / 2
+    elseif command == "show" then
+      local reference, seconds = GetCurrentParams(globalObject)
+      local effect = StringToPointer(reference or "")
+      if not IsNull(effect) then table.insert(effects, { object = effect, left = tonumber(seconds) or 1 }) end
+    end
+  end
+
+  -- Only while a droid is current: in interface mode the world points the camera itself.
+  local ok, droid = GetCurrentDroid()
+  if ok then
+    local fresh = false
+    if not anchor or IsNull(anchor) then
+      local made
+      made, anchor = CreateComplexObject("anchor.adf", 0, 0, 0)
+      if not made then anchor = nil end
+      cutKey = nil
+      fresh = anchor ~= nil
+    end
+    if fresh then VisitFloors() end
+    if anchor then
+      local _, _, z = GetObjectPos(droid)
+      local floorZ = math.floor((z + 0.01) / 3) * 3
+      local heading = GetCameraZAngle(globalObject)
+      local wx, wy = Wanted(droid, heading)
+      -- Glide toward the wanted point; jump when the droid changed floor or a frame of no
+      -- time asks for the view at once (a droid switch, a new floor).
+      local _, _, anchorZ = GetObjectPos(anchor)
+      if not lookX or dt <= 0 or math.abs(anchorZ - floorZ) > 0.5 then
+        lookX, lookY = wx, wy
+      else
+        local k = math.min(1, dt * 4)
+        lookX, lookY = lookX + (wx - lookX) * k, lookY + (wy - lookY) * k
+      end
+      -- The view direction turns smoothly toward the wanted one.
+      local newHeading = heading
+      if dt > 0 then newHeading = heading + AngleDiff(yaw, heading) * math.min(1, dt * 5) end
+      SetComplexObjectPosition(anchor, lookX, lookY, floorZ, newHeading)
+      SnapCameraToObject(anchor)
+      if fresh then UpdateVisibleRooms() end
+      if not marker or IsNull(marker) then
+        local made
+        made, marker = CreateComplexObject("marker.adf", 0, 0, 0)
+        if not made then marker = nil end
+      end
+      if marker then
+        local x, y, z = GetObjectPos(droid)
+        SetComplexObjectPosition(marker, x, y, z, 0)
+        DrawComplexObject(marker)
+      end
+      CutAway(droid, newHeading)
+    end
+  end
+
+  -- The effects of the floor in view (none in interface mode); spent ones are removed.
+  local viewZ = anchor and not IsNull(anchor) and select(3, GetObjectPos(anchor)) or 0
+  for i = #effects, 1, -1 do
+    local effect = effects[i]
+    effect.left = effect.left - math.max(dt, 0)
+    if IsNull(effect.object) or effect.left <= 0 then
+      DestroyObject(effect.object)
+      table.remove(effects, i)
+    elseif ok and math.abs(select(3, GetObjectPos(effect.object)) - viewZ) < 2.5 then
+      DrawComplexObject(effect.object)
+    end
+  end
+end
