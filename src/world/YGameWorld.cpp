@@ -30,9 +30,10 @@ constexpr const char* kCameraScript = "mainCamera.lua";
 // The control flags the world carries from one droid to the next.
 constexpr const char* kControlFlags[] = {"MoveForward", "MoveBackward", "RotateLeft", "RotateRight", "Fire"};
 
-// trunc(f) as a floor index; -1 when it is not finite or beyond any floor list.
+// trunc(f) as a floor index, below the first floor too (-3.5 is floor -1, -7 floor -2); -1 when
+// f is not finite or too far out for any floor list.
 int FloorIndex(float f) {
-    if (!std::isfinite(f) || f <= -1.0f || f >= 1.0e6f) return -1;
+    if (!std::isfinite(f) || f <= -1.0e6f || f >= 1.0e6f) return -1;
     return static_cast<int>(f);
 }
 

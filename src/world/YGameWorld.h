@@ -53,7 +53,8 @@ constexpr size_t kWorldTableBuckets = 100;
 
 // The floor of a height in the per-frame droid test and in FindObjectRoom (with the
 // 0.01 allowance), and in the collision, ray, rectangle and room-flag queries (without).
-// A height whose floor is not a finite integer range gives -1 (no floor).
+// trunc(z / 3) below the first floor too; a height that is not finite or beyond +-3e6 gives
+// -1 (no floor).
 int FloorOfHeightWithAllowance(float z);
 int FloorOfHeight(float z);
 

@@ -249,9 +249,9 @@ void CYRoom::ReportInterfaceObjects(const math::Vec3& point) {
             if (!OverlapsRect(object, point, kInterfaceReach, kInterfaceReach)) continue;
             handler.flagParams["isActivated"] = true;
         }
-        char param[512];
-        std::snprintf(param, sizeof param, "%s,%u", handler.textParams["interface"].c_str(),
-                      static_cast<unsigned>(handler.objectParams["intObject"]));
+        // The object's "interface" text goes whole, however long.
+        const std::string param = std::string(handler.textParams["interface"].c_str()) + "," +
+                                  std::to_string(static_cast<unsigned>(handler.objectParams["intObject"]));
         if (g_commandManager) g_commandManager->SendCommandByName("interface", "border", param);
     }
 }

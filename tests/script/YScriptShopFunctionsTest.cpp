@@ -109,6 +109,17 @@ TEST_F(ShopFunctions, DroidsDeployOnlyToAFreeSpawnPointAndCarryTheirRecords) {
     EXPECT_EQ(world->GetPendingDroid(), world->GetDroidSlot(0));
 }
 
+TEST_F(ShopFunctions, ADroidsFloorIsItsHeightOverThreeTruncatedBelowTheFirstFloorToo) {
+    const std::string room = RoomWithSpawns();
+    const Lines records = Run("AddDefaultUserDroid() local _, _, _, d = DeployDroid(0, " + room + ")\n"
+                              "SetCurrentDroid(d, 0)\n"
+                              "for _, z in ipairs({-10, -7, -3.5, -3.02, -2.99, 0, 2.98, 2.99, 5.99, 9}) do\n"
+                              "  SetComplexObjectPosition(d, 5, 5, z, 0)\n"
+                              "  Record(select(3, GetDroid(0)), select(3, GetCurrentDroid()))\n"
+                              "end\n");
+    EXPECT_EQ(records, (Lines{"-3|-3", "-2|-2", "-1|-1", "-1|-1", "0|0", "0|0", "0|0", "1|1", "2|2", "3|3"}));
+}
+
 TEST_F(ShopFunctions, ADeployedDroidSwitchesToItsTriggerStates) {
     const std::string room = RoomWithSpawns();
     test::WriteFile("data/meshes/droids.adf",

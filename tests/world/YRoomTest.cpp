@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "LevelTestSupport.h"
+#include "core/YCommandManager.h"
+#include "core/YScript.h"
 #include "core/YTextParser.h"
 #include "core/YTimer.h"
 #include "render/YCamera.h"
@@ -141,9 +143,24 @@ TEST_F(RoomTest, ObjectsJoinTheListsTheirActivityAndScriptNameGiveThem) {
     // The interface objects near the look-at point are activated, far ones are not.
     walker->ScriptHandler().flagParams["hasInterface"] = true;
     scripted->ScriptHandler().flagParams["hasInterface"] = true;
+    // Each activated one sends "border" to "interface" with its whole "interface" text, however
+    // long, and its "intObject".
+    const std::string longText(600, 'w');
+    walker->ScriptHandler().textParams["interface"] = longText;
+    walker->ScriptHandler().objectParams["intObject"] = -294967296;  // 4000000000 as unsigned
+    LoadCommands();
+    CYScriptHandler interface(nullptr);
+    test::WriteFile("data/scripts/idle.lua", "");
+    interface.AddState("idle", "idle.lua");
+    interface.SetName("interface");
+    g_commandManager->Register(&interface);
     room_->ReportInterfaceObjects(math::Vec3(3.125f, 12.375f, 0));
     EXPECT_TRUE(walker->ScriptHandler().flagParams["isActivated"]);
     EXPECT_FALSE(scripted->ScriptHandler().flagParams["isActivated"]);
+    ASSERT_EQ(interface.Commands().size(), 1u);
+    EXPECT_EQ(interface.Commands().front().command, "border");
+    EXPECT_EQ(interface.Commands().front().args, (std::vector<std::string>{longText, "4000000000"}));
+    DestroyCommands();
 }
 
 TEST_F(RoomTest, ObjectsLeavingOrDeletedWhileTheRoomUpdatesAreNeverTouchedAgain) {
