@@ -19,6 +19,24 @@ done
 
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo
+
+# Runs apt-get, waiting while another package manager holds its locks (up to 10 minutes):
+# apt's own lock timeout covers dpkg's lock, the retry covers the lists and archive locks.
+apt_wait() {
+  tries=0
+  while :; do
+    out=$(mktemp)
+    if DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 "$@" 2>"$out"; then
+      cat "$out" >&2; rm -f "$out"; return 0
+    fi
+    if grep -q "Could not get lock" "$out" && [ $tries -lt 120 ]; then
+      [ $tries -eq 0 ] && echo "Waiting for another package manager to finish..."
+      tries=$((tries + 1)); rm -f "$out"; sleep 5; continue
+    fi
+    cat "$out" >&2; rm -f "$out"; return 1
+  done
+}
+
 echo "Installing:$missing"
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing
+apt_wait update -qq
+apt_wait install -y -qq --no-install-recommends $missing
