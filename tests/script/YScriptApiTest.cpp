@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ObjectTestSupport.h"
+#include "world/YDroids.h"
+
 #include <lua.hpp>
 
 #include <iterator>
@@ -114,6 +117,118 @@ TEST(ScriptRegistration, GetRoomCenterReachesTheSecondTablesFunction) {
     const YScriptFunction* second = ScriptFunctions2;
     while (std::string(second->name) != "GetRoomCenter") ++second;
     EXPECT_EQ(bound, second->function);
+}
+
+// ---- Limits of the shop and droid functions, each tried at, below and above its bound ----------
+
+using scripttest::Lines;
+using scripttest::g_records;
+
+class ShopBounds : public scripttest::ObjectFixture {
+protected:
+    // Two droids in the player's list: 0 "A" with three devices, 1 "B" with none.
+    ShopBounds() {
+        CYDroidRecord a;
+        a.name = "A";
+        a.weapon = "burn";
+        a.weaponsCount = 2;
+        a.devices = {"d1", "d2", "d3"};
+        world->Rosters().AddLive(a);
+        CYDroidRecord b;
+        b.name = "B";
+        world->Rosters().AddLive(b);
+        world->GameData().weapons.Set("burn", {});
+        world->GameData().weapons.Set("thunder", {});
+    }
+    // A droid object carrying the record, registered under the name.
+    std::string DroidOf(const std::string& name, CYDroidRecord* record) {
+        CYComplexObject* o = NewObject(name);
+        SetDroidRecordOf(o, record);
+        return Ref(o);
+    }
+};
+
+TEST_F(ShopBounds, PointsStopAt99999WithNoLowerBound) {
+    EXPECT_EQ(Run("for _, p in ipairs({99998, 99999, 99999.9, 100000, -100000}) do\n"
+                  "  SetPointsCount(p) Record(GetPointsCount())\n"
+                  "end\n"),
+              (Lines{"99998", "99999", "99999", "99999", "-100000"}));
+}
+
+TEST_F(ShopBounds, TheLastWeaponSoldOrACountBelowOneLeavesTheWeaponNone) {
+    const std::string d = DroidOf("d", world->Rosters().Live()[0].get());
+    EXPECT_EQ(Run("local d = " + d + "\n"
+                  "SellItem(0, 'weapon', 0) Record(GetWeaphonType(d), GetWeaponsCount(d))\n"  // 2 -> 1
+                  "SellItem(0, 'weapon', 0) Record(GetWeaphonType(d), GetWeaponsCount(d))\n"  // 1 -> 0
+                  "BuyItem(0, 'weapon', 'burn') Record(GetWeaphonType(d), GetWeaponsCount(d))\n"
+                  "for _, n in ipairs({2, 1, 0}) do\n"
+                  "  BuyItem(0, 'weapon', 'burn') SetWeaponsCount(d, n) Record(GetWeaphonType(d), GetWeaponsCount(d))\n"
+                  "end\n"
+                  "BuyItem(0, 'weapon', 'burn') SetWeaponsCount(d, -1) Record(GetWeaphonType(d))\n"),
+              (Lines{"burn|1", "none|0", "burn|1", "burn|2", "burn|1", "none|0", "none"}));
+}
+
+TEST_F(ShopBounds, DeviceSlotsCountFromOneToTheNumberOfDevices) {
+    // Slot -> the devices left; slots 0 and 4 are outside 1 .. 3 and change nothing.
+    const std::pair<int, const char*> cases[] = {{0, "3|d1|d2|d3"}, {4, "3|d1|d2|d3"}, {3, "2|d1|d2"}, {1, "1|d2"}};
+    const std::string d = DroidOf("d", world->Rosters().Live()[0].get());
+    for (const auto& [slot, left] : cases) {
+        g_records.clear();
+        EXPECT_EQ(Run("local d = " + d + " SellItem(0, 'device', " + std::to_string(slot) +
+                      ") local n, t = GetDroidDevices(d) Record(n, unpack(t))\n"),
+                  (Lines{left}))
+            << slot;
+    }
+}
+
+TEST_F(ShopBounds, ThePlayersListIsIndexedFromZeroToItsLastDroid) {
+    EXPECT_EQ(Run("for _, i in ipairs({-1, 1, 2}) do\n"
+                  "  BuyItem(i, 'armor', 'panzer' .. i) BuyItem(i, 'device', 'x' .. i)\n"
+                  "  Record(i, IsDroidDeployed(i), select('#', GetProductInfo('user', tostring(i))),\n"
+                  "         GetProductInfo('user', tostring(i)))\n"
+                  "end\n"
+                  "SellDroid(2) Record(GetUserDroidsCount()) SellDroid(1) Record(GetUserDroidsCount())\n"
+                  "SellDroid(-1) Record(GetUserDroidsCount(), (GetProductInfo('user', '0')))\n"),
+              (Lines{"-1|false|7||0|chariot|chainmail|thunder|1|0", "1|false|8|B|0|chariot|panzer1|thunder|1|1|x1",
+                     "2|false|7||0|chariot|chainmail|thunder|1|0", "2", "1", "1|A"}));
+}
+
+TEST_F(ShopBounds, CatalogueIdsRunFromIndexZeroToTheLastEntry) {
+    EXPECT_EQ(Run("Record(GetProductInfoID('weapon', 0), GetProductInfoID('weapon', 1), GetProductInfoID('weapon', 2),\n"
+                  "       GetProductInfoID('weapon', -1))\n"),
+              (Lines{"burn|thunder||"}));
+}
+
+TEST_F(ShopBounds, DroidSlotsRunFromZeroToEightAndChangeDroidNumbersFromOneToNine) {
+    NewObject("droid_a");
+    NewObject("droid_i");
+    world->SetCurrentDroid(world->GetDroidSlot(0));
+    const std::string first = Ref(world->GetDroidSlot(0)), last = Ref(world->GetDroidSlot(8));
+    EXPECT_EQ(Run("local first, last = " + first + ", " + last + "\n"
+                  "for _, s in ipairs({-1, 0, 8, 9}) do Record(s, (GetDroid(s))) end\n"
+                  "for _, n in ipairs({0, 1, 9, 10}) do\n"
+                  "  local d = ChangeDroid(n) Record(n, d == first and 'first' or d == last and 'last' or 'other')\n"
+                  "end\n"),
+              (Lines{"-1|false", "0|true", "8|true", "9|false", "0|first", "1|first", "9|last", "10|first"}));
+}
+
+TEST_F(ShopBounds, MissionResultsAreExactlyTenTheTenthKeptAndAnEleventhIgnored) {
+    EXPECT_EQ(Run("SetMissionResults(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11) Record(GetMissionResults())\n"
+                  "Record(select('#', GetMissionResults()))\n"),
+              (Lines{"1|2|3|4|5|6|7|8|9|10", "10"}));
+}
+
+TEST_F(ShopBounds, TheListAndADroidsDevicesStopAtTheirLimits) {
+    world->Rosters().Live().clear();
+    EXPECT_EQ(Run("for i = 1, 1023 do AddDefaultUserDroid() end Record(GetUserDroidsCount())\n"
+                  "BuyDroid('x', 'last') Record(GetUserDroidsCount()) AddDefaultUserDroid() BuyDroid('x', 'over')\n"
+                  "Record(GetUserDroidsCount(), (GetProductInfo('user', '1023')))\n"
+                  "for i = 1, 255 do BuyItem(0, 'device', 'd') end Record((select(7, GetProductInfo('user', '0'))))\n"
+                  "BuyItem(0, 'device', 'last') BuyItem(0, 'device', 'over')\n"
+                  "local info = {GetProductInfo('user', '0')} Record(info[7], info[#info])\n"),
+              (Lines{"1023", "1024", "1024|last", "255", "256|last"}));
+    EXPECT_TRUE(LogHas("holds 1024 droids: no more are added"));
+    EXPECT_TRUE(LogHas("carries 256 devices: no more are added"));
 }
 
 }  // namespace

@@ -148,6 +148,25 @@ TEST(DroidRosterTest, DefaultRecordIsTheHighestUnlockedTypeFirstAmongEquals) {
     EXPECT_EQ(rosters.DefaultRecord().name, "five");
 }
 
+TEST(DroidRosterTest, ATypeUnlocksAtTheMissionNumberEqualToItsLevelNotBefore) {
+    CYGameTable<CYDroidRecord> table;
+    table.Set("below", Record("below", -1));
+    table.Set("never", Record("never", 0));
+    table.Set("one", Record("one", 1));
+    table.Set("two", Record("two", 2));
+    table.Set("twin", Record("twin", 2));
+    table.Set("five", Record("five", 5));
+    // Mission number -> the default record's name afterwards ("kept": none qualified).
+    const std::pair<int, const char*> cases[] = {{-1, "kept"}, {0, "kept"}, {1, "one"}, {2, "two"},
+                                                 {3, "two"},   {4, "two"},  {5, "five"}, {6, "five"}};
+    for (const auto& [mission, name] : cases) {
+        CYDroidRosters rosters;
+        rosters.DefaultRecord().name = "kept";
+        EXPECT_EQ(rosters.UnlockDefault(table, mission), std::string(name) != "kept") << mission;
+        EXPECT_EQ(rosters.DefaultRecord().name, name) << mission;
+    }
+}
+
 // ---- Walking the droid slots -----------------------------------------------------------------
 
 struct SlotTest : ::testing::Test {
@@ -175,6 +194,14 @@ TEST_F(SlotTest, WalkFindsTheNextChangeableDroidWrappingBothWays) {
     Put(7);
     EXPECT_EQ(WalkDroidSlots(slots, first, -1), 7);  // from slot 0 backwards: 8 first, then 7
     EXPECT_EQ(WalkDroidSlots(slots, first, +1), 1);
+
+    // The walk wraps between the last slot and the first in both directions.
+    YDroidSlots ends{};
+    ends[0] = first;
+    ends[8] = low;
+    EXPECT_EQ(WalkDroidSlots(ends, low, +1), 0);
+    EXPECT_EQ(WalkDroidSlots(ends, first, -1), 8);
+    EXPECT_EQ(WalkDroidSlots(ends, first, +1), 8);
 
     CYComplexObject outsider("droid");
     EXPECT_EQ(WalkDroidSlots(slots, &outsider, +1), -1);
@@ -222,6 +249,10 @@ TEST_F(DroidModelTest, EachRecordKeepsItsOwnPartsAndUnknownNamesKeepTheirWholeGr
          Without({"shassis1", "shassis3", "armor1", "armor2", "weapon3", "weapon3coil"})},
         {"ikarus", "cuirass", "lightning",
          Without({"shassis1", "shassis2", "armor1", "armor3", "armor3hatch", "weapon2"})},
+        {"chariot", "chainmail", "none",
+         Without({"shassis2", "shassis3", "armor2", "armor3", "armor3hatch", "weapon2", "weapon3", "weapon3coil"})},
+        {"chariot", "chainmail", "",
+         Without({"shassis2", "shassis3", "armor2", "armor3", "armor3hatch", "weapon2", "weapon3", "weapon3coil"})},
         {"tracks", "Panzer", "laser", Without({})},  // names outside the table keep their group
     };
     for (const Case& c : cases) {
@@ -237,6 +268,7 @@ TEST_F(DroidModelTest, EachRecordKeepsItsOwnPartsAndUnknownNamesKeepTheirWholeGr
 
 TEST_F(DroidModelTest, ShortNameOrMissingDescriptionMakesNoRecordAndNoModel) {
     EXPECT_EQ(Setup("droid"), nullptr);
+    EXPECT_EQ(Setup("droid_"), nullptr);  // six characters: no seventh to number it
     EXPECT_EQ(Setup(""), nullptr);
     EXPECT_EQ(LogCount("Droid name - droid is too short"), 1);
     EXPECT_TRUE(rosters.Placed().empty());
@@ -249,6 +281,12 @@ TEST_F(DroidModelTest, ShortNameOrMissingDescriptionMakesNoRecordAndNoModel) {
     auto model = Setup("xxxxxx\xe0");  // any seventh character gives a number
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(rosters.Placed()[0]->name, DroidRecordName(0xe0 - 96));
+    // The seventh character numbers the record from "a" = 1 to "i" = 9; later ones are ignored.
+    for (auto [name, number] : {std::pair{"droid_a", 1}, {"droid_ix", 9}, {"mydroid", 4}}) {
+        auto droid = Setup(name);
+        ASSERT_NE(droid, nullptr);
+        EXPECT_EQ(rosters.Placed().back()->name, "\xc4\xf0\xee\xe8\xe4 - " + std::to_string(number)) << name;
+    }
 }
 
 TEST(SampleDroidTest, BuildMakesADroidWithEveryPartTheRecordsChooseFrom) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "LevelTestSupport.h"
@@ -143,6 +144,67 @@ TEST_F(WorldTest, RegistrationNamesFillDroidSlotsByTheirSeventhCharacter) {
     uint8_t valid = 0;
     SendEvent(YEVENT_IS_VALID_OBJECT, reinterpret_cast<intptr_t>(spare), reinterpret_cast<intptr_t>(&valid));
     EXPECT_EQ(valid, 1);
+}
+
+TEST_F(WorldTest, SlotLettersRunFromAToIAndSlotNumbersFromZeroToEight) {
+    // Registration name -> the slot it fills, -1 for none.
+    const std::pair<const char*, int> names[] = {{"droid_a", 0}, {"droid_i", 8}, {"droid_j", -1},
+                                                 {"droid_`", -1}, {"xdroidh", 7}, {"droid_e_long", 4}};
+    for (const auto& [name, slot] : names) {
+        CYComplexObject* o = Register(name);
+        int found = -1;
+        for (int i = 0; i < kDroidSlots; ++i)
+            if (world_->GetDroidSlot(i) == o) found = i;
+        EXPECT_EQ(found, slot) << name;
+    }
+    EXPECT_EQ(world_->GetDroidSlot(-1), nullptr);
+    EXPECT_EQ(world_->GetDroidSlot(kDroidSlots), nullptr);
+    // ChangeDroid takes slots 0 to 8 only; any other number leaves the current droid.
+    CYComplexObject* current = world_->GetDroidSlot(0);
+    world_->SetCurrentDroid(current);
+    EXPECT_EQ(world_->ChangeDroid(8), world_->GetDroidSlot(8));
+    EXPECT_EQ(world_->ChangeDroid(9), current);
+    EXPECT_EQ(world_->ChangeDroid(-1), current);
+    EXPECT_EQ(world_->ChangeDroid(1), current);  // an empty slot
+}
+
+TEST(FloorOfHeightTest, FloorOfAHeightIsItsThirdTruncatedWithOrWithoutTheAllowance) {
+    // Height -> floor with the 0.01 allowance, floor without it.
+    const std::tuple<float, int, int> heights[] = {
+        {0.0f, 0, 0},  {2.98f, 0, 0}, {2.99f, 1, 0}, {2.999f, 1, 0}, {3.0f, 1, 1},
+        {5.99f, 2, 1}, {6.0f, 2, 2},  {-0.5f, 0, 0}, {-3.5f, -1, -1}};
+    for (const auto& [z, withAllowance, without] : heights) {
+        EXPECT_EQ(FloorOfHeightWithAllowance(z), withAllowance) << z;
+        EXPECT_EQ(FloorOfHeight(z), without) << z;
+    }
+}
+
+TEST_F(WorldTest, ClosestMovingObjectIsStrictlyNearerThanTheLastAndWithin10000SquaredUnits) {
+    CYRoom room(0, 0);
+    auto add = [&](const char* name, float x, float y) {
+        CYComplexObject* o = Register(name);
+        o->SetRoom(&room);
+        o->SetPosition(math::Vec3(x, y, 0));
+        SendEvent(YEVENT_REGISTER_MOVING_OBJECT, reinterpret_cast<intptr_t>(o), 0);
+        return o;
+    };
+    CYComplexObject* a = add("a", 0, 0);
+    CYComplexObject* first = add("first", 3, 4);  // 25
+    CYComplexObject* tie = add("tie", -4, 3);     // 25 as well: the first stays
+    CYComplexObject* edge = add("edge", 99.99f, 0);
+    world_->Update(0.0);
+    auto closest = [](CYComplexObject* o) {
+        CYComplexObject* answer = nullptr;
+        SendEvent(YEVENT_GET_CLOSEST_MOVING_OBJECT, reinterpret_cast<intptr_t>(o), reinterpret_cast<intptr_t>(&answer));
+        return answer;
+    };
+    EXPECT_EQ(closest(a), first);
+    first->SetPosition(math::Vec3(200, 0, 0));
+    tie->SetPosition(math::Vec3(100, 0, 0));  // exactly 10000: not nearer than the start
+    EXPECT_EQ(closest(a), edge);               // 9998: taken
+    edge->SetPosition(math::Vec3(100.01f, 0, 0));
+    EXPECT_EQ(closest(a), nullptr);
+    for (CYComplexObject* o : {a, first, tie, edge}) o->SetRoom(nullptr);
 }
 
 TEST_F(WorldTest, MovingObjectsAreReadFromThePreviousFrame) {

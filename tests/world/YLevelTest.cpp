@@ -90,6 +90,26 @@ TEST_F(LevelTest, OneRoomLevelReadsItsWallsColumnByColumnAndPlacesColumnsOnlyBes
     EXPECT_EQ(level_->RoomAtCell(-1, 99), nullptr);
 }
 
+TEST(LevelCellTest, APositionNamesARoomCellOnlyStrictlyInsideTheGridsBorder) {
+    CYLevel level(nullptr, 2, 1);  // cells 5 x 3: room rows 1 and 3, room column 1
+    struct Case {
+        float x, y;
+        int row, column;  // -1: no room cell
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 1, 1},   {-8.2f, 0.0f, 1, 1}, {-8.3f, 0.0f, -1, -1}, {8.3f, 0.0f, 3, 1},
+        {16.4f, 0.0f, 3, 1},  {16.6f, 0.0f, -1, -1}, {0.0f, 8.2f, 1, 1},  {0.0f, 8.3f, -1, -1},
+        {0.0f, -8.2f, 1, 1},  {0.0f, -8.3f, -1, -1},
+    };
+    for (const Case& c : cases) {
+        int r = -1, col = -1;
+        EXPECT_EQ(level.RoomCellOf(c.x, c.y, &r, &col), c.row >= 0) << c.x << "," << c.y;
+        if (c.row >= 0) {
+            EXPECT_EQ(std::make_pair(r, col), std::make_pair(c.row, c.column)) << c.x << "," << c.y;
+        }
+    }
+}
+
 TEST_F(LevelTest, TurnedWallsColumnsAndFloorHolesAreAnnouncedAsMoving) {
     // 1 x 2 rooms, every wall type 1; room (1, 1) has a plain floor, room (1, 3) a hole.
     ASSERT_EQ(LoadGrid(1, 2, [](int, int) { return 1; },

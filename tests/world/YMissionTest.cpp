@@ -146,6 +146,19 @@ TEST_F(MissionTest, MissionBuildsItsFloorsStartsItsScriptAndPicksTheFirstDroid) 
     EXPECT_EQ(world->GetCurrentDroid(), world->GetDroidSlot(2));
 }
 
+TEST_F(MissionTest, LevelDroidsAreTheTypeUnlockedAtOrBeforeTheMissionNumber) {
+    // Mission number -> unlock level of the type its level droid is made from (rows 1, 2, 5;
+    // 0 is the record's default, kept while no row is unlocked).
+    const std::pair<int32_t, int32_t> missions[] = {{0, 0}, {1, 1}, {2, 2}, {4, 2}, {5, 5}, {6, 5}, {3, 2}};
+    for (const auto& [number, unlocked] : missions) {
+        ASSERT_GE(Load(Header() + Floor(droidC), number), 0);
+        const CYDroidRecord* record = DroidRecordOf(world->GetDroidSlot(2));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->unlockLevel, unlocked) << "mission " << number;
+        EXPECT_EQ(world->Rosters().DefaultRecord().unlockLevel, unlocked) << "mission " << number;
+    }
+}
+
 TEST_F(MissionTest, TheMissionScriptCountsTheLevelsTurnedWallsAndColumnsAsMoving) {
     test::WriteFile("data/scripts/count.lua", "for i = 1, 3 do SaveLog('moving ' .. GetMovingObjectsCount()) Update() end\n");
     ASSERT_GE(Load(Header("1", "b", "count.lua") + Floor()), 0);

@@ -153,6 +153,10 @@ TEST(SaveDecodeTest, CountsAndLengthsAreCheckedAgainstTheBytesLeft) {
         {Int(1000) + "abc", "text past the end"},
         {head + Int(1) + record + Int(0x40000000) + Text("d"), "count larger than the file"},
         {head + Int(1) + record + Int(2) + Text("d") + Int(7) + "xy", "text past the end"},
+        // One byte short of each bound: a text, an int, a count of records.
+        {head + Int(1) + record + Int(1) + Int(2) + "d", "text past the end"},
+        {Text("n") + Int(1) + std::string(3, '\0'), "ends early"},
+        {head + Int(1) + std::string(27, '\0'), "count larger than the file"},
     };
     for (const Case& c : cases) {
         YSaveGame save;
@@ -164,6 +168,9 @@ TEST(SaveDecodeTest, CountsAndLengthsAreCheckedAgainstTheBytesLeft) {
     const std::string ok = head + Int(1) + record + Int(1) + Text("d");
     ASSERT_TRUE(DecodeSaveGame(reinterpret_cast<const uint8_t*>(ok.data()), ok.size(), &save, nullptr));
     EXPECT_EQ(save.roster.at(0).devices, (std::vector<std::string>{"d"}));
+    const std::string smallest = head + Int(1) + std::string(28, '\0');  // seven zero ints: one record
+    ASSERT_TRUE(DecodeSaveGame(reinterpret_cast<const uint8_t*>(smallest.data()), smallest.size(), &save, nullptr));
+    EXPECT_EQ(save.roster.size(), 1u);
 
     // A count of 0 or less reads no records or devices; what follows is read on.
     for (int32_t count : {0, -1, INT32_MIN}) {
