@@ -11,97 +11,21 @@
 #include <string>
 #include <vector>
 
+#include "core/YActions.h"
 #include "core/YArchive.h"
+#include "core/YConfig.h"
 #include "core/YEndian.h"
 #include "core/YFile.h"
+#include "core/YLog.h"
+#include "core/YSettings.h"
+#include "DocExamples.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-struct Example {
-    std::string language;
-    std::string path;
-    std::map<std::string, std::string> options;  // further "key=value" words of the info string
-    std::string body;
-};
+using namespace docpage;
 
-// The fenced blocks of the page that name a path, in page order.
-std::vector<Example> ReadExamples(const std::string& page) {
-    std::vector<Example> examples;
-    size_t at = 0;
-    while ((at = page.find("```", at)) != std::string::npos) {
-        const size_t infoEnd = page.find('\n', at);
-        if (infoEnd == std::string::npos) break;
-        const std::string info = page.substr(at + 3, infoEnd - at - 3);
-        const size_t close = page.find("\n```", infoEnd);
-        if (close == std::string::npos) break;
-        const std::string body = page.substr(infoEnd + 1, close - infoEnd);
-        at = close + 4;
-        Example e;
-        size_t p = 0;
-        bool first = true;
-        while (p < info.size()) {
-            const size_t end = std::min(info.find(' ', p), info.size());
-            const std::string word = info.substr(p, end - p);
-            p = end + 1;
-            if (word.empty()) continue;
-            const size_t eq = word.find('=');
-            if (first && eq == std::string::npos) e.language = word;
-            else if (eq != std::string::npos) e.options[word.substr(0, eq)] = word.substr(eq + 1);
-            first = false;
-        }
-        if (!e.options.count("path")) continue;
-        e.path = e.options["path"];
-        e.body = body;
-        examples.push_back(std::move(e));
-    }
-    return examples;
-}
-
-// A hex dump as bytes: pairs of hex digits, "XX*n" for n bytes XX, "//" to the end of a line.
-std::string HexBytes(const std::string& dump) {
-    std::string bytes;
-    size_t line = 0;
-    while (line < dump.size()) {
-        size_t end = dump.find('\n', line);
-        if (end == std::string::npos) end = dump.size();
-        std::string text = dump.substr(line, end - line);
-        line = end + 1;
-        if (const size_t comment = text.find("//"); comment != std::string::npos) text.resize(comment);
-        size_t p = 0;
-        while (p < text.size()) {
-            if (std::isspace(static_cast<unsigned char>(text[p]))) {
-                ++p;
-                continue;
-            }
-            size_t q = p;
-            while (q < text.size() && !std::isspace(static_cast<unsigned char>(text[q]))) ++q;
-            const std::string word = text.substr(p, q - p);
-            p = q;
-            const size_t star = word.find('*');
-            const std::string hex = word.substr(0, star);
-            EXPECT_EQ(hex.size(), 2u) << "not a byte: " << word;
-            const char byte = static_cast<char>(std::stoi(hex, nullptr, 16));
-            const size_t count = star == std::string::npos ? 1 : std::stoul(word.substr(star + 1));
-            bytes.append(count, byte);
-        }
-    }
-    return bytes;
-}
-
-std::string Bytes(const Example& e) { return e.language == "hex" ? HexBytes(e.body) : e.body; }
-
-std::vector<Example> PageExamples() {
-    const std::string page = test::ReadFile(std::string(KESTRUNE_SOURCE_DIR) + "/docs/formats.md");
-    EXPECT_FALSE(page.empty()) << "docs/formats.md";
-    return ReadExamples(page);
-}
-
-const Example* Find(const std::vector<Example>& examples, const std::string& path) {
-    for (const Example& e : examples)
-        if (e.path == path) return &e;
-    return nullptr;
-}
+std::vector<Example> PageExamples() { return docpage::PageExamples("formats.md"); }
 
 // The script that loads every example through the game's own calls and writes what it
 // found; it ends the program when done.
@@ -123,8 +47,14 @@ for i = 1, 5 do
   Update()
 end
 out:write("mission ", GetMissionName(), "\n")
-for _, name in ipairs({"droid_a", "gate1", "barrel1", "_marker", "_smoke"}) do
+for _, name in ipairs({"droid_a", "gate1", "barrel1", "ghost1", "_marker", "_smoke"}) do
   out:write("object ", name, " ", tostring(not IsNull(GetComplexObject(name))), "\n")
+end
+-- A mover heading through the ghost crate meets nothing; through the barrel, the barrel.
+local droid = GetComplexObject("droid_a")
+for _, name in ipairs({"ghost1", "barrel1"}) do
+  local x, y, z = GetObjectPos(GetComplexObject(name))
+  out:write(name, CheckCollision(droid, x - 1.5, y, z + 0.3, 0.2, 1, 0, 0, 3) and " is in the way" or " lets movers by", "\n")
 end
 out:write("save ", GetSaveName(7), "\n")
 LoadGame(7)
@@ -144,7 +74,7 @@ TEST(FormatsPage, MarksAnExampleOfEveryFormat) {
     for (const char* path :
          {"YConfig.cfg", "Actions.cfg", "data/interface/Data/formats_example.txt", "data/interface/fonts/fonts.dat",
           "data/interface/fonts/formats_digits.fnt", "data/interface/cursor.dat", "data/missions/formats_example.txt",
-          "data/meshes/formats_marker.adf", "data/meshes/formats_smoke.adf", "data/meshes/formats_tri.anm",
+          "data/meshes/formats_marker.adf", "data/meshes/formats_smoke.adf", "data/meshes/formats_ghost.adf", "data/meshes/formats_tri.anm",
           "data/GameData/weapon.dat", "data/GameData/chassis.dat", "data/GameData/armor.dat",
           "data/GameData/device.dat", "data/GameData/droid.dat", "data/GameData/enemy.dat",
           "data/meshes/formats_tri.a3d", "data/meshes/formats_stand.seq", "data/Saves/save7.sav", "game.dat"})
@@ -175,6 +105,8 @@ TEST(FormatsPage, TheExamplesLoadInTheRealProgramWithoutAWord) {
     EXPECT_NE(results.find("mission Two Rooms\n"), std::string::npos) << results;
     EXPECT_NE(results.find("save Mission 2, 10 p\n"), std::string::npos) << results;
     EXPECT_NE(results.find("last level 2\n"), std::string::npos) << results;
+    EXPECT_NE(results.find("ghost1 lets movers by\n"), std::string::npos) << results;
+    EXPECT_NE(results.find("barrel1 is in the way\n"), std::string::npos) << results;
 
     const std::string log = test::ReadFile("YLog.log");
     // What each example shows the engine read.
@@ -228,6 +160,33 @@ TEST(FormatsPage, TheArchiveDirectoryExampleOpensThroughTheEngine) {
     CloseGameArchive();
     ASSERT_EQ(loaded, S_OK);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.GetData()), file.GetSize()), "-- hello 123\n");
+}
+
+// The settings and bindings statements the examples cannot show: a mouse speed below the
+// one SetMouseSpeed allows is taken from the file as written, and a key code that is not a
+// number unbinds its action without a word.
+TEST(FormatsPage, SettingsAndBindingsAreReadAsThePageSays) {
+    test::TempDir dir;
+    const YSettings saved = g_settings;
+    StartLog();
+    test::WriteFile("YConfig.cfg", "[COMMON]\nMOUSE_SPEED 0.001\n[AUDIO]\nBITRATE 12\nCHANNELS 0\n");
+    LoadConfig();
+    EXPECT_FLOAT_EQ(g_settings.mouseSpeed, 0.001f);
+    EXPECT_EQ(g_settings.bitsPerSample, 12);
+    EXPECT_EQ(g_settings.channels, 0);
+    g_settings = saved;
+
+    test::WriteFile("Actions.cfg", "fire Space\nforward 0x39\nleft 300\nright 18abc\n");
+    CYActions actions;
+    ASSERT_EQ(actions.Load(), S_OK);
+    EXPECT_EQ(actions.Binding(actions.IndexOfAction("fire"))->code, 0);
+    EXPECT_EQ(actions.Binding(actions.IndexOfAction("forward"))->code, 0);
+    EXPECT_EQ(actions.Binding(actions.IndexOfAction("left"))->code, 203);  // out of range: line ignored
+    EXPECT_EQ(actions.Binding(actions.IndexOfAction("right"))->code, 18);  // the number at the start
+    const std::string log = test::ReadFile("YLog.log");
+    EXPECT_NE(log.find("key code 300 is not 0..255"), std::string::npos) << log;
+    EXPECT_EQ(log.find("key code Space"), std::string::npos) << log;
+    EXPECT_EQ(log.find("key code 0x39"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -163,5 +163,15 @@ TEST_F(ScriptFixture, ParameterPiecesAndTheQueueBoundAreAsThePageSays) {
     EXPECT_EQ(g_records, (Lines{"a|b", "a| |b", "a||b", "51"}));
 }
 
+// SetMouseSpeed refuses a speed below 0.01 with 0.1, not with the settings' default 1.0.
+TEST_F(ScriptFixture, SetMouseSpeedTakesATooSmallSpeedAsOneTenth) {
+    const YSettings saved = g_settings;
+    const Lines lines = Run("for _, s in ipairs({0.001, -2, 0.01, 0.5}) do\n"
+                            "  SetMouseSpeed(s) Record(string.format('%.3f', GetMouseSpeed()))\n"
+                            "end\n");
+    EXPECT_EQ(lines, (Lines{"0.100", "0.100", "0.010", "0.500"}));
+    g_settings = saved;
+}
+
 }  // namespace
 }  // namespace scripttest
