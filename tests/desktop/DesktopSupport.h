@@ -161,6 +161,25 @@ private:
     int x_ = 200, y_ = 200;
 };
 
+// The whole display as a PNG file, through ImageMagick's import.
+inline bool Screenshot(const std::string& display, const std::string& file) {
+    const std::string command = "DISPLAY=" + display + " timeout 20 import -window root '" + file + "' > /dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// How many pixels of the region ("WxH+X+Y") differ between two pictures, through
+// ImageMagick's compare; -1 when it cannot tell.
+inline long DifferingPixels(const std::string& a, const std::string& b, const std::string& region) {
+    const std::string command = "compare -metric AE '" + a + "[" + region + "]' '" + b + "[" + region +
+                                "]' null: 2>&1";
+    std::FILE* out = popen(command.c_str(), "r");
+    if (!out) return -1;
+    double count = -1;
+    if (std::fscanf(out, "%lf", &count) != 1) count = -1;
+    pclose(out);
+    return static_cast<long>(count);
+}
+
 inline bool LogHas(const std::string& text) { return test::Program::WaitForText("YLog.log", text, kWait); }
 
 // Waits until the log holds the text n times.

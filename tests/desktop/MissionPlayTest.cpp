@@ -1,8 +1,9 @@
 // The sample game's first mission in the real program on a virtual X display, played as a
 // player plays it: real clicks and keys, the console line for the orders a test needs. The
 // mission is the game's own, changed only where a test needs a quiet field: crates stand
-// where the enemies stood, and the droids land where the test wants them (the spawn pads of
-// the hall are left out and pads are added to the room the test names).
+// where the enemies stood and where the lift stood (with no goal on the floor the view starts
+// facing north), and the droids land where the test wants them (the spawn pads of the hall
+// are left out and pads are added to the room the test names).
 // The scripts write what they hear and the steps they take to the log, which the tests read.
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ protected:
     // to the room ("1, 0") of the ground floor.
     void Field(bool hallPad, const std::string& room, const std::string& pads) {
         std::string mission = test::ReadFile(kMission);
-        for (const char* enemy : {"crawler.adf", "turret.adf", "sentinel.adf"})
+        for (const char* enemy : {"crawler.adf", "turret.adf", "sentinel.adf", "lift.adf"})
             for (size_t at = mission.find(enemy); at != std::string::npos; at = mission.find(enemy))
                 mission.replace(at, std::string(enemy).size(), "crate.adf");
         const size_t hall = mission.find("// room 0, 0");
@@ -140,8 +141,10 @@ TEST_F(MissionPlay, AClickBeyondTheHiddenNearWallGoesToTheFloorSeenThere) {
     Play();
     if (HasFatalFailure()) return;
     // The mission bar names the room's doors as the view shows them: the doorway to room
-    // (1, 1) on the right, the one to the hall behind, under the cut-away wall.
-    EXPECT_TRUE(LogHas("Camera: Doors: right, behind\n"));
+    // (1, 1) on the right, the one to the hall behind, under the cut-away wall; and by the
+    // compass, facing north: east and south. The corner names the room.
+    EXPECT_TRUE(LogHas("Camera: Doors: right E, behind S\n"));
+    EXPECT_TRUE(LogHas("Camera: Facing north; North-west room, ground floor\n"));
     run_->pointer.Click(480, 330);
     ASSERT_TRUE(LogHas(" goes to "));
     const std::string target = LastLineAfter(" goes to ");

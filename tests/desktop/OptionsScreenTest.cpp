@@ -163,7 +163,7 @@ TEST_F(GameFlow, ANewGameIsPlayedPausedSavedAndLoadedAgain) {
         Pointer::Pause(500);
         // Slot 3 (120, 252, 400 x 36) takes the game as it stood when the mission began.
         pointer.Click(320, 270);
-        EXPECT_TRUE(LogHas("saves: saved \"Start of mission 1, 0 points\" in slot 3\n"));
+        EXPECT_TRUE(LogHas("saves: saved \"Start of mission 1, 0 points, saved "));
         // "Back" (245, 370) returns to the mission held, with the pause panel: its "Resume"
         // (245, 170) lets the mission run again.
         pointer.Click(320, 388);

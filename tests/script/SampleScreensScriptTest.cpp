@@ -2,6 +2,7 @@
 // without a screen: the widgets' commands arrive as the widgets send them, and the texts the
 // scripts show are recorded by stand-ins for the window functions ("text|window|text").
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 
 #include "ObjectTestSupport.h"
@@ -138,9 +139,12 @@ TEST_F(SampleScreen, TheSavedGamesSayWhatASaveKeepsAndAskBeforeAUsedSlotIsSavedO
     EXPECT_EQ(Shown("keeps_text"),
               "A save keeps the start of mission 2, with 245 points.#Points won and damage taken since are not kept.");
     Send("button_click", "slot1");
-    EXPECT_EQ(Shown("slot1_text"), "1.   Start of mission 2, 245 points");
+    const std::string slot = Shown("slot1_text");
+    EXPECT_EQ(slot.rfind("1.   Start of mission 2, 245 points#saved ", 0), 0u) << slot;
     Send("button_click", "slot1");
-    EXPECT_EQ(Shown("confirm_text"), "Save over slot 1?#It holds \"Start of mission 2, 245 points\".");
+    const std::string question = Shown("confirm_text");
+    EXPECT_EQ(question.rfind("Save over slot 1?#It holds \"Start of mission 2, 245 points\",#saved ", 0), 0u)
+        << question;
     Send("button_click", "slot2");  // only the question answers
     Send("button_click", "confirm_no");
     Send("button_click", "slot1");
@@ -154,6 +158,65 @@ TEST_F(SampleScreen, TheSavedGamesSayWhatASaveKeepsAndAskBeforeAUsedSlotIsSavedO
     EXPECT_EQ(Shown("slot2_text"), "2.   empty");
     Frame();
     EXPECT_EQ(Count("MAIN|saves_back"), 0u);
+}
+
+TEST_F(SampleScreen, TwoSavesOfTheSameStartAreToldApartByWhenTheyWereMade) {
+    Tell("saves_mode", "save");
+    Tell("save_name", "Start of mission 2, 40 points");
+    Screen("saves.lua");
+    Send("button_click", "slot1");
+    // The time a save carries is to the second: the next one is made in another second.
+    Run("local t = os.time() while os.time() == t do end");
+    handlers.pop_back();
+    Send("button_click", "slot2");
+    const std::string first = Shown("slot1_text"), second = Shown("slot2_text");
+    EXPECT_NE(first.substr(first.find('#')), second.substr(second.find('#'))) << first << " / " << second;
+    // "13 Dec 2026 14:05:09": day, month, year, time.
+    const std::string when = first.substr(first.find("#saved ") + 7);
+    int day = 0, year = 0, h = 0, m = 0, sec = 0;
+    char month[8] = {};
+    EXPECT_EQ(std::sscanf(when.c_str(), "%d %3s %d %d:%d:%d", &day, month, &year, &h, &m, &sec), 6) << when;
+    // A save from before, named without its time, shows the name alone.
+    Run("SaveGame(3, 'Start of mission 1, 0 points')");
+    handlers.pop_back();
+    Send("button_click", "slot4");  // a save shows every slot again
+    EXPECT_EQ(Shown("slot3_text"), "3.   Start of mission 1, 0 points");
+}
+
+TEST_F(SampleScreen, EscapeOnTheReportGoesBackAsMainMenuDoes) {
+    Tell("result", "failed");
+    Screen("results.lua");
+    Send("mainmenu", "");
+    Frame();
+    EXPECT_EQ(Count("MAIN|results_menu"), 1u) << "a failure loses nothing more: straight to the menu";
+}
+
+TEST_F(SampleScreen, ADisplayModeChangeIsSaidOnTheOptionsScreen) {
+    Handler("interface", kWindowStandIns + std::string(R"(
+GetDisplayModes = function() return 2, { "640 x 480 x 32", "800 x 600 x 32" } end
+GetCurrentScreen = function() return 1 end
+SetDisplayMode = function(i) Record("mode", tostring(i)) end
+)") + test::ReadFile(kScripts + "options.lua"));
+    Frame();
+    Send("button_click", "display_next");
+    EXPECT_EQ(Count("mode|1"), 1u);
+    EXPECT_EQ(Shown("display_mode"), "800 x 600 x 32");
+    EXPECT_EQ(Shown("help"), "The picture is drawn at 800 x 600 now, filling the screen.#The mode is kept for the next start.");
+    Send("button_click", "display_next");
+    EXPECT_EQ(Count("mode|0"), 1u) << "the list wraps round";
+}
+
+TEST_F(SampleScreen, TheShopAndTheConsoleRestTheViewModeKeyWhileTheyTakeText) {
+    Screen("shop.lua");
+    Frame();
+    EXPECT_EQ(Count("MAIN|keys_hold"), 1u);
+    Screen("hud.lua");
+    Send("console", "");
+    Frame();
+    EXPECT_EQ(Count("MAIN|keys_hold"), 2u);
+    Send("mainmenu", "");  // Escape closes the line
+    Frame();
+    EXPECT_EQ(Count("MAIN|keys_free"), 1u);
 }
 
 TEST_F(SampleScreen, LeavingTheBriefingForTheMenuAsksFirst) {

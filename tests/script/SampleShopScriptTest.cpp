@@ -142,7 +142,8 @@ TEST_F(SampleShop, ContinueKeepsTheStateAndTellsTheMainScript) {
     Click("buy");
     Click("continue");
     Click("buy");  // the shop has closed
-    EXPECT_EQ(g_records, Lines{"shop_done"});
+    // The view-mode key rested while the shop's name field took keys.
+    EXPECT_EQ(g_records, (Lines{"keys_hold", "shop_done"}));
     ASSERT_EQ(world->Rosters().Fixed().size(), 2u);
     EXPECT_EQ(world->Rosters().Fixed()[0].devices, std::vector<std::string>{"radar"});
     EXPECT_EQ(world->GetLastLevel(), 2);

@@ -147,6 +147,36 @@ TEST_P(SampleMissionsTest, EveryRoomOfAFloorCanBeReachedFromAnyOther) {
     }
 }
 
+// The compass name of a room, as the game shows it in the corner of the screen: rows run
+// north, columns east; the outer rows and columns are south / north and west / east.
+std::string RoomName(int row, int column, int rows, int columns) {
+    const std::string ns = rows < 2 ? "" : row == 0 ? "south" : row == rows - 1 ? "north" : "";
+    const std::string ew = columns < 2 ? "" : column == 0 ? "west" : column == columns - 1 ? "east" : "";
+    if (!ns.empty() && !ew.empty()) return ns + "-" + ew;
+    return ns.empty() && ew.empty() ? "centre" : ns + ew;
+}
+
+// A player finds the goal from the briefing: the rooms of the landing pads, the lift and the
+// exit are named there as the screen names them, and the first view is said.
+TEST_P(SampleMissionsTest, TheBriefingNamesTheRoomsOfTheWayByTheCompassTheScreenShows) {
+    const Expected& e = GetParam();
+    ASSERT_GE(world_->LoadMission(std::string("data\\missions\\") + e.file, e.number), 0);
+    const std::string briefing = world_->MissionBriefing();
+    for (size_t f = 0; f < world_->Floors().size(); ++f)
+        for (int i = 0; i < e.roomRows; ++i)
+            for (int j = 0; j < e.roomColumns; ++j) {
+                const CYRoom* room = world_->Floors()[f]->RoomAtIndex(i, j);
+                if (!room) continue;
+                for (CYComplexObject* object : room->DynamicObjects()) {
+                    const bool lift = Kind(object) == "lift", exit = Flag(object, "isExit");
+                    if (!lift && !exit) continue;
+                    const std::string name = RoomName(i, j, e.roomRows, e.roomColumns);
+                    EXPECT_NE(briefing.find(" " + name + " room"), std::string::npos)
+                        << Kind(object) << " in room " << i << "," << j << " (" << name << "): " << briefing;
+                }
+            }
+    EXPECT_NE(briefing.find("the view starts facing "), std::string::npos) << briefing;
+}
 
 // One frame of the game as the main loop runs it: the frame's start (pending objects join,
 // deleted ones go), then the world's update.
@@ -188,6 +218,24 @@ TEST_F(SampleMissionsTest, StartDeploysTheSquadOnThePadsAndADroidWalksToTheNextR
     EXPECT_NEAR(droid->GetPosition().x, 12.0f, 0.35f);
     EXPECT_NEAR(droid->GetPosition().y, 4.0f, 0.35f);
     EXPECT_EQ(LogCount("ERROR"), 0);
+}
+
+// A droid sent where no room stands (room 1,2 of the ground floor has no floor) stays where
+// it is, and the mission tells the player there is no way there.
+TEST_F(SampleMissionsTest, ADroidSentWhereNoRoomStandsStaysAndTheMissionSaysSo) {
+    ASSERT_GE(world_->LoadMission("data\\missions\\mission1.txt", 1), 0);
+    world_->SetInterfaceMode(false);
+    g_commandManager->SendCommandByName("GameWorld", "start_mission", "");
+    for (int i = 0; i < 3; ++i) Frame(*world_, 0.02);
+    CYComplexObject* droid = world_->GetDroidSlot(1);
+    ASSERT_NE(droid, nullptr);
+    const math::Vec3 before = droid->GetPosition();
+    g_commandManager->SendCommandByPointer(droid, "goto", "12.375,20.625");
+    for (int i = 0; i < 100; ++i) Frame(*world_, 0.02);
+    EXPECT_EQ(LogCount("finds no way to"), 1);
+    EXPECT_EQ(LogCount("Mission: No way there: "), 1);
+    EXPECT_NEAR(droid->GetPosition().x, before.x, 0.01f);
+    EXPECT_NEAR(droid->GetPosition().y, before.y, 0.01f);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -177,7 +177,10 @@ end
 local function Retry()
   order.tries = (order.tries or 0) + 1
   order.wait = 0.5
-  if order.tries > 20 then Stop() end
+  if order.tries > 20 then
+    if order.kind == "goto" then SendCommandByName("GameWorld", "no_way", GetDroidName(me)) end
+    Stop()
+  end
 end
 
 -- The room to go through next on the way from room (r, c) to room (tr, tc) of a floor: a
@@ -206,6 +209,14 @@ local function NextRoom(floor, r, c, tr, tc)
   return nil
 end
 
+-- Can the droid get to the point of its floor: a room stands there, and the doors lead to it?
+local function CanReach(floor, x, y)
+  local row, column = math.floor(x / 8.25), math.floor(y / 8.25)
+  if not GetRoom(floor, row, column) then return false end
+  local _, r, c = GetObjectInfo(me)
+  return (r == row and c == column) or NextRoom(floor, r, c, row, column) ~= nil
+end
+
 -- Where in a room the droid can stand: the room's square less, on each side where a wall
 -- or a doorway stands, half the wall's thickness and the droid's radius. The path finder's
 -- grid of a room holds the room's objects but not its walls, so its ways may run along a
@@ -226,10 +237,46 @@ end
 
 local function Clamp(v, low, high) return math.max(low, math.min(high, v)) end
 
--- A point of the floor brought into the part of its room the droid can reach.
+-- The shaft of a room: rooms of type 2 and above have a hole, 2.06 units square, from 1.03
+-- to 3.09 units from the centre toward +x (type 2 turns it to +y, 3 to -x, 4 to -y). A hole
+-- over nothing (no room below) holds. Answers the direction toward the hole, or nil.
+local holeSides = { [2] = { 0, 1 }, [3] = { -1, 0 }, [4] = { 0, -1 } }
+local HOLE_NEAR, HOLE_FAR, HOLE_HALF = 1.03, 3.09, 1.03
+local function Shaft(floor, row, column)
+  local ok, type = GetRoom(floor, row, column)
+  if not ok or type < 2 or not GetRoom(floor - 1, row, column) then return nil end
+  return holeSides[type] or { 1, 0 }
+end
+
+-- A point sent to over a shaft becomes the nearest point beside it where the whole droid
+-- stands on the floor: it would stop at the hole's edge, drawn over the hole.
+local function BesideShaft(floor, x, y)
+  local row, column = math.floor(x / 8.25), math.floor(y / 8.25)
+  local side = Shaft(floor, row, column)
+  if not side then return x, y end
+  local cx, cy = (row + 0.5) * 8.25, (column + 0.5) * 8.25
+  local lx, ly = x - cx, y - cy
+  local along = lx * side[1] + ly * side[2]
+  local across = -lx * side[2] + ly * side[1]
+  local margin = 0.45 + 0.08
+  if along <= HOLE_NEAR - margin or along >= HOLE_FAR + margin or math.abs(across) >= HOLE_HALF + margin then
+    return x, y
+  end
+  -- Toward the room's centre, or to the side of the hole, whichever is nearer.
+  local toNear = along - (HOLE_NEAR - margin)
+  local toSide = HOLE_HALF + margin - math.abs(across)
+  if toNear <= toSide then
+    along = HOLE_NEAR - margin
+  else
+    across = across < 0 and -(HOLE_HALF + margin) or HOLE_HALF + margin
+  end
+  return cx + along * side[1] - across * side[2], cy + along * side[2] + across * side[1]
+end
+
+-- A point of the floor brought into the part of its room the droid can reach, off a shaft.
 local function Reachable(floor, x, y)
   local b = RoomBounds(floor, math.floor(x / 8.25), math.floor(y / 8.25))
-  return Clamp(x, b.x0, b.x1), Clamp(y, b.y0, b.y1)
+  return BesideShaft(floor, Clamp(x, b.x0, b.x1), Clamp(y, b.y0, b.y1))
 end
 
 -- FindPath keeps a way as far from the boxes of the room's objects as the droid's radius
@@ -407,7 +454,6 @@ end
 
 -- ---- Floors: shafts and lifts -----------------------------------------------------------
 
-local holeSides = { [2] = { 0, 1 }, [3] = { -1, 0 }, [4] = { 0, -1 } }
 local landing = nil      -- where the droid arrived on a floor; lifts wait until it has left it
 local liftArmed = true
 
@@ -416,10 +462,9 @@ local liftArmed = true
 local function OverHole()
   local x, y, z = GetObjectPos(me)
   local floor, row, column = Floor(z), math.floor(x / 8.25), math.floor(y / 8.25)
-  local ok, type, _, _, _, _, room = GetRoom(floor, row, column)
-  -- A hole over nothing (no room below) holds.
-  if not ok or type < 2 or not GetRoom(floor - 1, row, column) then return false end
-  local side = holeSides[type] or { 1, 0 }
+  local side = Shaft(floor, row, column)
+  if not side then return false end
+  local _, _, _, _, _, _, room = GetRoom(floor, row, column)
   local cx, cy = GetRoomCenter(room)
   local lx, ly = x - cx, y - cy
   local along = lx * side[1] + ly * side[2]
@@ -553,10 +598,17 @@ local function ReadCommands()
       if x and y then
         local _, _, z = GetObjectPos(me)
         x, y = Reachable(Floor(z), x, y)
-        order = { kind = "goto", x = x, y = y }
         target = nil
         legs = 0
-        Plan(x, y)
+        if CanReach(Floor(z), x, y) then
+          order = { kind = "goto", x = x, y = y }
+          Plan(x, y)
+        else
+          -- No room there, or no way through the doors to it: the player hears so.
+          Stop()
+          SaveLog(string.format("Droid: %s finds no way to %.3f,%.3f", GetDroidName(me), x, y))
+          SendCommandByName("GameWorld", "no_way", GetDroidName(me))
+        end
       end
     elseif command == "attack" then
       local t = StringToPointer(a or "")

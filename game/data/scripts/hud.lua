@@ -7,8 +7,10 @@
 -- Quit to menu asks first. The ` key opens the console line: what the keyboard types goes
 -- into it wherever the pointer is, Enter hands the line to ParseCommand and empties it, and
 -- Escape or ` closes it. The console word "help" (commands.dat) lists every word here.
--- Back from the saved games screen the bar opens with the pause panel ("MAIN" leaves
--- "hud_paused" at 1): the game stays on hold until the player resumes it.
+-- Back from the saved games screen the mission is as it was before: running, or on hold
+-- with the pause panel ("MAIN" leaves "hud_paused" at 1) when the panel's Save was used.
+-- While the console line is open the view-mode key rests ("keys_hold" to "MAIN"), so that
+-- a "c" typed into it does not switch the view; every other key action is ignored.
 -- The mission script shows its news here: it leaves the text in the world's text parameter
 -- "message" and sends
 --   SendCommandByName("interface", "hud_message", text)
@@ -202,6 +204,7 @@ local function ToggleConsole()
   typed = ""
   ShowTyped()
   Show(consoleBar, consoleOpen)
+  Main(consoleOpen and "keys_hold" or "keys_free")
   if not consoleOpen then Show(helpPanel, false) end
 end
 
@@ -286,8 +289,9 @@ while true do
       elseif name == "resume" then
         SetPaused(false)
       elseif name == "save" or name == "pause_save" then
+        -- Back from the saved games the mission is as it was: held only if it was.
         leaving = true
-        Main("save_game")
+        SendCommandByName("MAIN", "save_game", paused and "1" or "0")
       elseif name == "quit_menu" then
         local kept = "a save keeps its start."
         if savedSlot ~= "" then kept = "its start is saved in slot " .. savedSlot .. "." end

@@ -3,6 +3,7 @@
 -- pad along the pad's heading, beside the shaft). The droid goes only when it has nothing
 -- else to do.
 local me = GetCurrentComplexObject(globalObject)
+SetObjectTrigger(me, "isLift", true)  -- the mission turns the first view toward it
 
 while true do
   Update()

@@ -34,6 +34,7 @@ local screen = ""        -- the screen shown: intro, menu, options, briefing, mi
 local mission = 1        -- the mission loaded, an index into missions
 local paused = false     -- a mission on hold: the world gets no time
 local savesReturn = ""   -- where the saved games screen goes back to
+local heldBefore = false -- a mission was on hold when its saved games screen opened
 local keptPoints = 0     -- the points of the fixed state, which a save holds
 local succeeded = false  -- the outcome of the last mission
 local savedSlot = nil    -- the slot that holds the state a save would write now (saved or
@@ -45,7 +46,64 @@ local function Tell(key, value)
   SetGlobalSParam(world, key, tostring(value))
 end
 
+-- ---- Keys while a text field is edited ----------------------------------------------------
+-- A key typed into a text field still acts as the action bound to it. The screens ignore the
+-- actions they hear meanwhile, but the view-mode key the camera answers by itself: a "C"
+-- typed into a droid's name would switch the view, unseen, and the setting would be kept.
+-- While a screen edits a field it asks for "keys_hold": the view-mode key is taken off its
+-- action until "keys_free", the next screen or the end of the program gives it back. The
+-- key held back stays in the world's text "held_key", so that the options screen counts it
+-- as the view mode's.
+
+local NO_KEY = "undefined key"
+-- The scan codes of the key names the engine gives (Esc is 1, the main block runs on to
+-- NumPad . at 0x53), and those of the keys beyond.
+local keyCodes = {}
+do
+  local block = { "Esc", "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "-", "=", "Backspace", "Tab",
+                  "Q", "W", "E", "R", "T", "Y", "U", "I", "O", "P", "[", "]", "Enter", "LCtrl", "A", "S",
+                  "D", "F", "G", "H", "J", "K", "L", ";", "'", "`", "LShift", "\\", "Z", "X", "C", "V",
+                  "B", "N", "M", ",", ".", "/", "RShift", "*", "LAlt", "Space", "CapsLock", "F1", "F2",
+                  "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "NumLock", "ScrollLock", "NumPad 7",
+                  "NumPad 8", "NumPad 9", "NumPad -", "NumPad 4", "NumPad 5", "NumPad 6", "NumPad +",
+                  "NumPad 1", "NumPad 2", "NumPad 3", "NumPad 0", "NumPad ." }
+  for code, name in ipairs(block) do keyCodes[name] = code end
+  local beyond = { F11 = 0x57, F12 = 0x58, F13 = 0x64, F14 = 0x65, F15 = 0x66, ["Numpad ="] = 0x8D,
+                   ["NumPad Enter"] = 0x9C, RCtrl = 0x9D, ["Numpad ,"] = 0xB3, ["Numpad /"] = 0xB5,
+                   SysRq = 0xB7, RAlt = 0xB8, Pause = 0xC5, Home = 0xC7, Up = 0xC8, PgUp = 0xC9,
+                   Left = 0xCB, Right = 0xCD, End = 0xCF, Down = 0xD0, PgDn = 0xD1, Ins = 0xD2, Del = 0xD3 }
+  for name, code in pairs(beyond) do keyCodes[name] = code end
+end
+local actionNames = { "forward", "backward", "left", "right", "fire", "pickup", "cam_left", "cam_right", "cam_mode",
+                      "next", "prev", "map", "droid1", "droid2", "droid3", "droid4", "droid5", "droid6",
+                      "droid7", "droid8", "droid9", "help" }
+local held = nil  -- { name = key name, code = scan code } of the view-mode key held back
+
+local function HoldKeys()
+  if held then return end
+  local name = GetAction("cam_mode")
+  local code = keyCodes[name]
+  if name == NO_KEY or not code then return end
+  held = { name = name, code = code }
+  SetAction("cam_mode", 0)
+  SetGlobalSParam(world, "held_key", name)
+  SaveLog("MAIN: the view-mode key " .. name .. " rests while a text field is edited")
+end
+
+-- Gives the view-mode key back, unless another action took that key meanwhile.
+local function FreeKeys()
+  if not held then return end
+  local taken = false
+  for _, action in ipairs(actionNames) do
+    if action ~= "cam_mode" and GetAction(action) == held.name then taken = true end
+  end
+  if not taken and GetAction("cam_mode") == NO_KEY then SetAction("cam_mode", held.code) end
+  held = nil
+  SetGlobalSParam(world, "held_key", "")
+end
+
 local function Show(name, file)
+  FreeKeys()
   screen = name
   InitInterface(file)
 end
@@ -135,6 +193,7 @@ end
 -- Lets the world go as the program ends. The screens and the pointer draw into the world's
 -- layers, so they go first.
 local function LeaveWorld()
+  FreeKeys()  -- the key bindings are written as the program ends
   SaveLog("Game over after " .. frames .. " frames")
   InitInterface("closing.txt")
   SetCursorType("hidden")
@@ -176,7 +235,10 @@ local answers = {
   mission = {
     pause = function() paused = true end,
     resume = function() paused = false end,
-    save_game = function()
+    -- The mission holds while its game is saved; back from the saved games, it is as it
+    -- was: running, or on hold with the pause panel when that panel's Save was used.
+    save_game = function(wasPaused)
+      heldBefore = wasPaused == "1"
       paused = true
       Saves("save", "mission")
     end,
@@ -204,8 +266,7 @@ local answers = {
       if savesReturn == "briefing" then
         ShowBriefing()
       elseif savesReturn == "mission" then
-        -- The game stays on hold, with the pause panel, until the player resumes it.
-        ShowMission(true)
+        ShowMission(heldBefore)
       else
         ShowMenu()
       end
@@ -260,6 +321,10 @@ while true do
     if command == "GameOver" then
       -- The window was closed: the program ends after this frame.
       LeaveWorld()
+    elseif world and command == "keys_hold" then
+      HoldKeys()
+    elseif world and command == "keys_free" then
+      FreeKeys()
     elseif world then
       local answer = answers[screen] and answers[screen][command]
       if answer then

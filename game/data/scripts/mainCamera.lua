@@ -16,8 +16,12 @@
 --
 -- When another droid becomes current (picked, or the current one destroyed) the view
 -- jumps to its room ("Camera: framing room ..." in the log); a new mission starts from the
--- default view direction. The doors of the droid's room, as the view shows them, stand on
--- the mission bar ("Doors: ahead, left").
+-- view direction the mission asks for ("face" q: q quarter turns from north), else north.
+-- The compass: rows of rooms run north (+x), columns east (+y). A corner of the screen says
+-- which way the view faces and which room of which floor the droid stands in ("Facing
+-- east", "South-west room, ground floor"), in the words the briefings use; the doors of the
+-- droid's room stand on the mission bar, as the view shows them and by the compass
+-- ("Doors: ahead E, left N").
 --
 -- It also draws a ring under the current droid ("marker.adf") and the short-lived effects
 -- that other scripts make ("show" with the effect's reference and its seconds), and removes
@@ -38,6 +42,7 @@ local AFTERGLOW = 2.4        -- seconds effects still show once no droid is curr
                              -- droid's explosion plays out before the mission's report
 local marker = nil           -- the ring under the current droid
 local framed = nil           -- the droid the view was last framed for
+local snap = false           -- the view direction was set: jump to it, no turning
 
 local function AngleDiff(a, b)
   local d = (a - b) % (2 * math.pi)
@@ -120,23 +125,77 @@ local function VisitFloors()
   end
 end
 
--- The doors of the current droid's room, as the view shows them: a line on the mission bar
--- under the armour ("Doors: ahead, left"), so that the player knows where the other rooms
--- are, the side under the cut-away wall included. A doorway or an open side toward a room
--- counts.
+-- ---- The compass ------------------------------------------------------------------------
+
+-- The compass point of a direction (x north, y east), and its letter.
+local points = { "north", "east", "south", "west" }
+local function Quarter(dx, dy)
+  return math.floor(math.atan2(dy, dx) / (math.pi / 2) + 0.5) % 4
+end
+local function Point(dx, dy) return points[Quarter(dx, dy) + 1] end
+local function Letter(dx, dy) return string.upper(string.sub(Point(dx, dy), 1, 1)) end
+
+-- A room's name by its place in the floor's grid: "south-west", "north", "centre"; and the
+-- floor's ("ground floor", "upper floor", "floor 3").
+local function Side(index, count, low, high)
+  if count < 2 then return "" end
+  if index == 0 then return low end
+  if index == count - 1 then return high end
+  return ""
+end
+local function RoomName(floor, row, column)
+  local rows, columns = GetLevelDimensions(floor)
+  local ns, ew = Side(row, rows or 0, "south", "north"), Side(column, columns or 0, "west", "east")
+  if ns ~= "" and ew ~= "" then return ns .. "-" .. ew end
+  if ns ~= "" or ew ~= "" then return ns .. ew end
+  return "centre"
+end
+local function FloorName(floor)
+  if floor == 0 then return "ground floor" end
+  if floor == 1 and GetLevelsCount() == 2 then return "upper floor" end
+  return "floor " .. (floor + 1)
+end
+
+-- A text box of the mission bar's screen, made with it (only over the mission bar, not over
+-- the screens shown during a mission, such as the saved games); nil elsewhere.
+local function BarBox(name, width, height, x, y)
+  local box = GetWindow(name)
+  if not IsNull(box) then return box, false end
+  if IsNull(GetWindow("hud")) then return nil end
+  box = NewTextbox(name, width, height, 0, -1, -1, 0, false, 1)
+  SetWindowPosition(box, x, y)
+  SetWindowVisible(box, true)
+  return box, true
+end
+
+-- The corner of the screen: the way the view faces, the droid's room and floor.
+local whereShown = nil
+local function ShowWhere(droid, heading)
+  local box, made = BarBox("compass", 250, 44, 386, 2)
+  if not box then return end
+  if made then whereShown = nil end
+  local x, y, z = GetObjectPos(droid)
+  local floor, row, column = math.floor((z + 0.01) / 3), math.floor(x / 8.25), math.floor(y / 8.25)
+  local room = RoomName(floor, row, column)
+  local text = "Facing " .. Point(math.cos(heading), math.sin(heading)) .. "#" ..
+               string.upper(string.sub(room, 1, 1)) .. string.sub(room, 2) .. " room, " .. FloorName(floor)
+  if text ~= whereShown then
+    whereShown = text
+    SetText(box, text)
+    SaveLog("Camera: " .. string.gsub(text, "#", "; "))
+  end
+end
+
+-- The doors of the current droid's room, as the view shows them and by the compass: a line
+-- on the mission bar under the armour ("Doors: ahead E, left N"), so that the player knows
+-- where the other rooms are, the side under the cut-away wall included. A doorway or an
+-- open side toward a room counts.
 local doorSides = { { 0, -1 }, { 1, 0 }, { 0, 1 }, { -1, 0 } }   -- GetRoom's left, below, right, above
 local doorsShown = nil
 local function ShowDoors(droid, heading)
-  local box = GetWindow("doors")
-  if IsNull(box) then
-    -- Only over the mission bar, not over the screens shown during a mission (the saves).
-    if IsNull(GetWindow("hud")) then return end
-    -- The mission bar is made anew with its screen, and the line with it.
-    box = NewTextbox("doors", 230, 20, 0, -1, -1, 0, false, 1)
-    SetWindowPosition(box, 190, 462)
-    SetWindowVisible(box, true)
-    doorsShown = nil
-  end
+  local box, made = BarBox("doors", 300, 20, 190, 462)
+  if not box then return end
+  if made then doorsShown = nil end
   local x, y, z = GetObjectPos(droid)
   local floor, row, column = math.floor((z + 0.01) / 3), math.floor(x / 8.25), math.floor(y / 8.25)
   local walls = { select(3, GetRoom(floor, row, column)) }
@@ -147,10 +206,11 @@ local function ShowDoors(droid, heading)
     if open then
       local ahead = side[1] * fx + side[2] * fy
       local right = side[1] * -fy + side[2] * fx
-      if ahead > 0.7 then found[1] = "ahead"
-      elseif ahead < -0.7 then found[4] = "behind"
-      elseif right > 0 then found[3] = "right"
-      else found[2] = "left" end
+      local letter = " " .. Letter(side[1], side[2])
+      if ahead > 0.7 then found[1] = "ahead" .. letter
+      elseif ahead < -0.7 then found[4] = "behind" .. letter
+      elseif right > 0 then found[3] = "right" .. letter
+      else found[2] = "left" .. letter end
     end
   end
   local words = {}
@@ -171,6 +231,10 @@ while true do
     if command == "turn" then
       local steps = tonumber((GetCurrentParams(globalObject))) or 0
       yaw = yaw + steps * math.pi / 2
+    elseif command == "face" then
+      -- The view of a new mission: q quarter turns from north.
+      yaw = (tonumber((GetCurrentParams(globalObject))) or 0) * math.pi / 2
+      snap = true
     elseif command == "show" then
       local reference, seconds = GetCurrentParams(globalObject)
       local effect = StringToPointer(reference or "")
@@ -192,15 +256,15 @@ while true do
       fresh = anchor ~= nil
     end
     if fresh then
-      -- A new mission starts from the default view direction.
+      -- A new mission starts from the view direction it asked for, else north.
       VisitFloors()
-      yaw = 0
+      if not snap then yaw = 0 end
       framed = nil
     end
     if anchor then
       local _, _, z = GetObjectPos(droid)
       local floorZ = math.floor((z + 0.01) / 3) * 3
-      local heading = fresh and yaw or GetCameraZAngle(globalObject)
+      local heading = (fresh or snap) and yaw or GetCameraZAngle(globalObject)
       local wx, wy = Wanted(droid, heading)
       -- Another droid became current (picked, or the current one was destroyed): the view
       -- jumps to its room.
@@ -208,7 +272,7 @@ while true do
       -- Glide toward the wanted point; jump when the droid changed floor or a frame of no
       -- time asks for the view at once (a droid switch, a new floor).
       local _, _, anchorZ = GetObjectPos(anchor)
-      if not lookX or switched or dt <= 0 or math.abs(anchorZ - floorZ) > 0.5 then
+      if not lookX or switched or snap or dt <= 0 or math.abs(anchorZ - floorZ) > 0.5 then
         lookX, lookY = wx, wy
       else
         local k = math.min(1, dt * 4)
@@ -216,7 +280,7 @@ while true do
       end
       -- The view direction turns smoothly toward the wanted one.
       local newHeading = heading
-      if dt > 0 and not fresh then newHeading = heading + AngleDiff(yaw, heading) * math.min(1, dt * 5) end
+      if dt > 0 and not fresh and not snap then newHeading = heading + AngleDiff(yaw, heading) * math.min(1, dt * 5) end
       SetComplexObjectPosition(anchor, lookX, lookY, floorZ, newHeading)
       SnapCameraToObject(anchor)
       if fresh or switched then
@@ -238,7 +302,11 @@ while true do
         DrawComplexObject(marker)
       end
       CutAway(droid, newHeading)
-      if math.abs(AngleDiff(yaw, newHeading)) < 0.05 then ShowDoors(droid, yaw) end
+      snap = false
+      if math.abs(AngleDiff(yaw, newHeading)) < 0.05 then
+        ShowDoors(droid, yaw)
+        ShowWhere(droid, yaw)
+      end
     end
   end
 

@@ -7,12 +7,16 @@
 --   "screen_click" u,v and "KeyAction" name,state (forwarded by the HUD): selecting,
 --                     moving and driving droids, firing, turning the camera;
 --   "enemy_destroyed" reward,kind / "droid_lost" name / "points" n,why / "exit_reached" /
---                     "message" text (from the object scripts);
+--                     "message" text / "no_way" name (from the object scripts);
 --   console words of data\scripts\commands.dat: "help", "status", "repair_all", "win", "lose";
 --                     and "destroy_droid" (typed "name GameWorld destroy_droid"): the current
 --                     droid is destroyed.
 -- It ends the mission by sending "MAIN" "mission_complete" or "mission_failed", both with
--- the points earned and the enemies destroyed.
+-- the points earned and the enemies destroyed. A mission whose last droid is destroyed is
+-- lost, also when the same blow destroyed the last enemy: a win is only reported if a droid
+-- of the player is still on the field when its report is due.
+-- At the start the view faces the way to the goal: from the first droid's room toward the
+-- exit pad on its floor, else a lift, else the nearest enemy ("face" to "MainCamera").
 --
 -- News for the player goes to the HUD's message line ("hud_message" to "interface") and
 -- stays in the world's text parameter "message"; "enemies" holds how many are left and
@@ -105,6 +109,36 @@ local function CountEnemies()
   return n
 end
 
+-- The rooms of the objects that carry the flag: { floor, row, column } each.
+local function FlaggedRooms(flag)
+  local found = {}
+  for _, place in ipairs(Rooms()) do
+    if #Flagged(place, flag) > 0 then table.insert(found, place) end
+  end
+  return found
+end
+
+-- The view of the start faces the goal from the droid's room: q quarter turns from north
+-- (rows run north, columns east).
+local function FaceGoal(droid)
+  local x, y, z = GetObjectPos(droid)
+  local floor, row, column = math.floor((z + 0.01) / 3), math.floor(x / 8.25), math.floor(y / 8.25)
+  local goal = nil
+  for _, flag in ipairs({ "isExit", "isLift", "isEnemy" }) do
+    local best = nil
+    for _, place in ipairs(FlaggedRooms(flag)) do
+      local d = math.abs(place.row - row) + math.abs(place.column - column)
+      if place.floor == floor and d > 0 and (not best or d < best) then best, goal = d, place end
+    end
+    if goal then break end
+  end
+  if not goal then return end
+  local dr, dc = goal.row - row, goal.column - column
+  local q
+  if math.abs(dr) >= math.abs(dc) then q = dr > 0 and 0 or 2 else q = dc > 0 and 1 or 3 end
+  SendCommandByName("MainCamera", "face", tostring(q))
+end
+
 local function Start()
   running = true
   if not Deploy() then
@@ -112,6 +146,8 @@ local function Start()
     ending = { "mission_failed", "0,0", 2 }
     return
   end
+  local _, first = GetCurrentDroid()
+  if first then FaceGoal(first) end
   enemiesLeft = CountEnemies()
   SetGlobalSParam(world, "enemies", tostring(enemiesLeft))
   SetGlobalSParam(world, "state", "running")
@@ -125,7 +161,10 @@ end
 -- ---- The end ------------------------------------------------------------------------------
 
 local function Finish(command, params, text)
-  if ending then return end
+  -- A win not yet reported gives way to a loss; nothing else changes an outcome.
+  local overturned = ending and ending[1] == "mission_complete" and command == "mission_failed"
+                     and ending[3] ~= math.huge
+  if ending and not overturned then return end
   Message(text)
   SetGlobalSParam(world, "state", "over")
   ending = { command, params, 2.5 }
@@ -233,6 +272,11 @@ local function Click(u, v)
       left = left - distance - 0.05
       if left <= 0 then break end
     end
+    -- Outside the level, or a room without floor: no droid goes there, and the player hears so.
+    if not GetRoom(floor, math.floor(gx / 8.25), math.floor(gy / 8.25)) then
+      Message("No way there: no floor to stand on.")
+      return
+    end
     SaveLog(string.format("Mission: %s goes to %.3f,%.3f", GetDroidName(current), gx, gy))
     SendCommandByPointer(current, "goto", string.format("%.3f,%.3f", gx, gy))
     -- A ring flashes where the droid goes (the camera draws it).
@@ -305,16 +349,19 @@ while true do
       Won((a or "A droid") .. " reached the exit: mission complete!")
     elseif command == "message" then
       Message(a or "")
+    elseif command == "no_way" then
+      Message("No way there: " .. (a or "the droid") .. " cannot reach that place.")
     elseif consoleWords[command] then
       Console(command)
     end
   end
 
-  if running and not ending and dt > 0 then
+  if running and dt > 0 then
     local droids = FieldDroids()
     if #droids == 0 then
+      -- Also after a win that is still to be reported: a mission without droids is lost.
       Lost("Every droid was destroyed: mission failed.")
-    elseif not GetCurrentDroid() then
+    elseif not ending and not GetCurrentDroid() then
       -- The current droid is gone: the next one on the field takes over.
       SetCurrentDroid(droids[1])
     end

@@ -7,6 +7,11 @@
 -- meanwhile. This screen shows it again at once: while the field shows "?", the sliders,
 -- buttons and other fields still answer, and a click anywhere but the field gives up the
 -- wait (the field shows its key again; the key the engine takes later is not assigned).
+-- While a field waits, the view-mode key rests ("keys_hold" to "MAIN"): pressed for a move,
+-- it would switch the view as well. The key resting is still the view mode's here.
+--
+-- A new display mode takes effect at once: the game goes on filling the screen, drawn at the
+-- new size, and the help line says so; the mode is kept for the next start.
 
 -- The key fields and the moves they set.
 local keyFields = {
@@ -56,8 +61,10 @@ local function Help(text) SetText(GetWindow("help"), text) end
 local helpText = "Click a key field, then press the key for that move.#Esc or Back returns to the main menu."
 
 -- The action other than this one that holds the key of that name, or nil.
+local world = GetGameWorld()
 local function Holder(keyName, except)
   if keyName == NO_KEY or keyName == "" then return nil end
+  if keyName == GetGlobalSParam(world, "held_key") then return "cam_mode" end
   for _, action in ipairs(actions) do
     if action ~= except and GetAction(action) == keyName then return action end
   end
@@ -92,12 +99,16 @@ local function ShowMode()
   SetText(GetWindow("display_mode"), modes[mode] or "")
 end
 
--- Steps to the next or previous display mode and switches to it.
+-- Steps to the next or previous display mode and switches to it: the picture is drawn at
+-- the new size from the next frame on, still filling the screen.
 local function StepMode(step)
   if modeCount < 2 then return end
   mode = (mode - 1 + step) % modeCount + 1
   SetDisplayMode(mode - 1)
   ShowMode()
+  local size = string.match(modes[mode] or "", "^(%d+ x %d+)") or (modes[mode] or "")
+  Help("The picture is drawn at " .. size .. " now, filling the screen.#The mode is kept for the next start.")
+  SaveLog("options: display mode " .. (modes[mode] or "") .. " in use now")
 end
 
 -- The settings as they are now. Setting the widgets sends their commands, which the loop
@@ -132,6 +143,7 @@ local function Wait(field)
   waiting = field
   givenUp[field] = nil
   ownClick = true
+  SendCommandByName("MAIN", "keys_hold", "")
   SetCursorType("normal")
   ShowKeys()
   Help("Press the key for " .. actionNames[keyFields[field]] .. ".#Esc, or a click elsewhere, keeps the key it has.")
@@ -177,11 +189,14 @@ while true do
       -- The press that started a wait comes after its "textedit_click"; any other ends it.
       if ownClick then ownClick = false elseif waiting then GiveUpWait() end
     elseif command == "key_assigned" and givenUp[name] then
-      -- A field whose wait was given up takes no key: it shows its own again.
+      -- A field whose wait was given up takes no key: it shows its own again. The engine
+      -- waited until now: the view-mode key comes back once no field waits.
       givenUp[name] = nil
+      if not waiting then SendCommandByName("MAIN", "keys_free", "") end
       ShowKeys()
     elseif command == "key_assigned" and keyFields[name] then
       waiting = nil
+      SendCommandByName("MAIN", "keys_free", "")
       if value == 1 then
         -- Escape cancels the field; the "mainmenu" it also sends must not leave the screen.
         escapeTaken = true

@@ -2,7 +2,8 @@
 -- parameters; Continue (after a success) or Retry (after a failure) sends "results_done",
 -- Main menu "results_menu". After a success Main menu asks first: the mission won is kept
 -- only by going on (the shop, then the next briefing, which can save it) and the question
--- says so; this screen saves nothing.
+-- says so; this screen saves nothing. Escape goes back as Main menu does (asking first after
+-- a success), and answers No while the question is asked.
 local world = GetGameWorld()
 local success = GetGlobalSParam(world, "result") == "complete"
 local lastMission = GetGlobalSParam(world, "last_mission") == "1"
@@ -61,7 +62,7 @@ while true do
       end
     elseif command == "button_click" and (name == "continue" or name == "retry") then
       request = "results_done"
-    elseif command == "button_click" and name == "main_menu" then
+    elseif (command == "button_click" and name == "main_menu") or command == "mainmenu" then
       if success then
         asked = true
         ShowConfirm(true)

@@ -5,7 +5,9 @@
 -- name of each save says what it holds ("Start of mission 2, 245 points"). Saving over a
 -- used slot asks first. Saving happens here and the screen stays ("MAIN" hears which slot
 -- holds the game now); loading is a request to "MAIN", which loads the game and shows its
--- mission's briefing. Back or Escape returns.
+-- mission's briefing. Back or Escape returns. A save's name ends with when it was made
+-- (", saved 13 Dec 2026 14:05:09"), which its slot shows on a line of its own, so that two
+-- saves of the same start can be told apart.
 local world = GetGameWorld()
 local mode = GetGlobalSParam(world, "saves_mode")
 local saveName = GetGlobalSParam(world, "save_name")
@@ -22,13 +24,27 @@ local function Show(window, on)
 end
 Show(confirm, false)
 
--- Each slot's text: its number and the name of the game in it.
+local SAVED = ", saved "
+
+-- Each slot's text: its number and the name of the game in it, and on a second line when it
+-- was saved (saves made before names carried it show none).
+-- A save's name as what it holds and when it was made ("" when unknown), "#" taken out.
+local function NameParts(name)
+  name = string.gsub(name, "#", " ")
+  local what, when = string.match(name, "^(.*)" .. SAVED .. "(.+)$")
+  return what or name, when or ""
+end
+
+local function SlotText(slot)
+  local name = GetSaveName(slot)
+  if name == "" then return slot .. ".   empty" end
+  local what, when = NameParts(name)
+  if when == "" then return slot .. ".   " .. what end
+  return slot .. ".   " .. what .. "#saved " .. when
+end
+
 local function ShowSlots()
-  for slot = 1, 4 do
-    local name = GetSaveName(slot)
-    if name == "" then name = "empty" end
-    SetText(GetWindow("slot" .. slot .. "_text"), slot .. ".   " .. name)
-  end
+  for slot = 1, 4 do SetText(GetWindow("slot" .. slot .. "_text"), SlotText(slot)) end
 end
 
 ShowSlots()
@@ -50,8 +66,9 @@ local function SlotOf(name)
 end
 
 local function Save(slot)
-  SaveGame(slot, saveName)
-  SaveLog("saves: saved \"" .. saveName .. "\" in slot " .. slot)
+  local name = saveName .. SAVED .. os.date("%d %b %Y %H:%M:%S")
+  SaveGame(slot, name)
+  SaveLog("saves: saved \"" .. name .. "\" in slot " .. slot)
   -- The screens that ask before the game is left say where it is kept.
   SendCommandByName("MAIN", "game_saved", tostring(slot))
   ShowSlots()
@@ -62,7 +79,9 @@ end
 local asked = nil
 local function Ask(slot)
   asked = slot
-  SetText(confirmText, "Save over slot " .. slot .. "?#It holds \"" .. GetSaveName(slot) .. "\".")
+  local what, when = NameParts(GetSaveName(slot))
+  if when ~= "" then when = ",#saved " .. when end
+  SetText(confirmText, "Save over slot " .. slot .. "?#It holds \"" .. what .. "\"" .. when .. ".")
   SetWindowActive(screen, false)
   Show(confirm, true)
 end

@@ -12,6 +12,9 @@
 -- The name field of the droid tab is always being edited (SetEdit): what the keyboard types
 -- goes into it, and the pointer stays free, so Buy takes the name as it is typed, Enter or
 -- no Enter. A click on the field clears the name the shop suggested, for the player's own.
+-- Keys typed into it act on nothing: the screen ignores key actions, and the view-mode key
+-- rests while the shop is open ("keys_hold" to "MAIN", which gives it back with the next
+-- screen), so that the "C" of a name does not switch the view.
 
 -- ---- The rules ----------------------------------------------------------------------------
 
@@ -570,6 +573,7 @@ local function OnButton(button)
   return false
 end
 
+SendCommandByName("MAIN", "keys_hold", "")
 MakeIcons()
 ChooseKind(1)
 ShowAll()
