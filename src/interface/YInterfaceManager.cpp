@@ -165,6 +165,9 @@ void CYInterfaceManager::LoadInterfaceTables(const std::string& name) {
     for (const Owned& o : windows)
         if (CYWindow::FromReference(o.reference) == o.window) StartWindow(*o.window);
     loading_ = false;
+    // The new screen appeared under a pointer at rest: the window under it takes the next
+    // press without waiting for a move.
+    RefreshMouse();
 }
 
 void CYInterfaceManager::StartWindow(CYWindow& window) {
@@ -232,6 +235,7 @@ void CYInterfaceManager::OnMouseMove(int32_t x, int32_t y) {
     if (mode_ == "hidden") return;
     mouseX_ = x;
     mouseY_ = y;
+    pointerKnown_ = true;
     ++busy_;
     PruneDeadWindows();
     CYWindow* found = nullptr;
@@ -253,9 +257,22 @@ void CYInterfaceManager::OnMouseMove(int32_t x, int32_t y) {
     FinishCall();
 }
 
+CYWindow* CYInterfaceManager::WindowUnder(int32_t x, int32_t y) {
+    PruneDeadWindows();
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it)
+        if (it->window->IsActive())
+            if (CYWindow* found = it->window->WindowAt(x, y)) return found;
+    return nullptr;
+}
+
 void CYInterfaceManager::OnMouseDown(int32_t button) {
+    if (mode_ == "hidden") return;
+    // Windows added, moved, shown active, deactivated or deleted since the last search (a
+    // thumb dragged under the pointer among them) may have put another window under the
+    // resting pointer: the press goes to the one the player sees there.
+    if (pointerKnown_ && WindowUnder(mouseX_, mouseY_) != GetHovered()) OnMouseMove(mouseX_, mouseY_);
     CYWindow* hovered = GetHovered();
-    if (mode_ == "hidden" || !hovered || !hovered->IsActive()) return;
+    if (!hovered || !hovered->IsActive()) return;
     ++busy_;
     hovered->OnMouseButtonDown(button);
     FinishCall();
@@ -270,6 +287,7 @@ void CYInterfaceManager::OnMouseUp(int32_t button) {
 }
 
 void CYInterfaceManager::OnSetCursorType(const std::string& name) {
+    const bool wasHidden = mode_ == "hidden";
     mode_ = name;
     if (name == "hidden") {
         currentCursor_ = nullptr;
@@ -279,6 +297,9 @@ void CYInterfaceManager::OnSetCursorType(const std::string& name) {
         currentCursor_ = cursor;
         cursor->SetVisible(true);
     }
+    // The pointer may have moved unseen while hidden: the cursor and the window under it
+    // are taken where it rests now, not where it was hidden.
+    if (wasHidden) RefreshMouse();
 }
 
 void CYInterfaceManager::Update() {
@@ -324,8 +345,15 @@ CYFont* CYInterfaceManager::CreateFontByIndex(int32_t index) {
 }
 
 void CYInterfaceManager::RefreshMouse() {
-    int32_t x = mouseX_, y = mouseY_;
+    // Nobody to answer and no move seen yet: there is no place to search at.
+    constexpr int32_t kUnanswered = INT32_MIN;
+    int32_t x = kUnanswered, y = kUnanswered;
     SendEvent(YEVENT_GET_CURSOR_POS, reinterpret_cast<intptr_t>(&x), reinterpret_cast<intptr_t>(&y));
+    if (x == kUnanswered || y == kUnanswered) {
+        if (!pointerKnown_) return;
+        x = mouseX_;
+        y = mouseY_;
+    }
     SendEvent(YEVENT_MOUSE_MOVE, x, y);
 }
 

@@ -42,23 +42,28 @@ public:
     void DestroyAll();
 
     // Event 20: replaces the interface by the named one (fonts, cursors, then the windows of
-    // its description file, each started). Asked from inside a window call, the new windows
-    // exist at once and the old ones go when the call has returned.
+    // its description file, each started), then searches the window under the resting
+    // pointer as event 49 does. Asked from inside a window call, the new windows exist at
+    // once and the old ones go when the call has returned.
     void LoadInterfaceTables(const std::string& name);
     // Event 59: the first top-level window's FindChild result; *out untouched with no windows.
     void FindWindowByName(const std::string& name, CYWindow** out);
     // Event 24: stores the position and searches the window under it (not in mode "hidden").
     void OnMouseMove(int32_t x, int32_t y);
-    // Event 25: to the hovered window when it is active and the mode is not "hidden".
+    // Event 25: to the hovered window when it is active and the mode is not "hidden". When
+    // the screen changed under the resting pointer since the last search, so that another
+    // window is under it now, the search runs again first.
     void OnMouseDown(int32_t button);
     // Event 26: to the hovered window when it is active, whatever the mode.
     void OnMouseUp(int32_t button);
     // Event 39: the mode; "hidden" hides the cursor, a name of the table shows that cursor.
+    // Leaving "hidden" searches the window under the resting pointer as event 49 does.
     void OnSetCursorType(const std::string& name);
     // Event 48: a new loaded font of the row, owned by the caller; null for -1, a missing
     // row or a font that does not load.
     CYFont* CreateFontByIndex(int32_t index);
-    // Event 49: takes the pointer position from event 28 and sends it as event 24.
+    // Event 49: takes the pointer position from event 28 and sends it as event 24; without
+    // an answer the last position searched is sent, and nothing before any.
     void RefreshMouse();
     // Event 60: the window becomes the topmost and is owned from then on. A window already
     // held (by the manager or by a parent) is refused, and an owned one can be nobody's child.
@@ -88,6 +93,8 @@ private:
         void* reference;
     };
     void PruneDeadWindows();
+    // The window a hover search at the point would find now, asking nobody.
+    CYWindow* WindowUnder(int32_t x, int32_t y);
     void LoadFonts();
     void LoadCursors();
     // Drops the interface: at once when no window call runs, else the windows, cursors and
@@ -102,6 +109,7 @@ private:
 
     int32_t mouseX_ = 0;
     int32_t mouseY_ = 0;
+    bool pointerKnown_ = false;  // a hover search has run at mouseX_, mouseY_
     std::unordered_map<std::string, std::unique_ptr<CYWindow>> cursors_;
     CYWindow* currentCursor_ = nullptr;
     std::vector<Owned> windows_;

@@ -214,6 +214,16 @@ int32_t CYWindow::OnMouseMove(int32_t x, int32_t y, CYWindow** hovered) {
     return 0;
 }
 
+CYWindow* CYWindow::WindowAt(int32_t x, int32_t y) {
+    if (!HitTest(x, y)) return nullptr;
+    for (size_t i = children_.size(); i-- > 0;) {
+        CYWindow* child = ChildAt(i);
+        if (!child || !child->active_) continue;
+        if (CYWindow* found = child->WindowAt(x, y)) return found;
+    }
+    return this;
+}
+
 int32_t CYWindow::OnMouseLeave(int32_t x, int32_t y) {
     if (HitTest(x, y)) return 0;
     SendEvent(YEVENT_WINDOW_POINTER_LEAVE, reinterpret_cast<intptr_t>(name_.c_str()), 0);

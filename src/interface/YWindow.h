@@ -54,6 +54,9 @@ public:
     virtual bool AddChild(CYWindow* child);
     // Hover search: the deepest, topmost hit window ends in *hovered. 0.
     virtual int32_t OnMouseMove(int32_t x, int32_t y, CYWindow** hovered);
+    // The window the hover search would find at the point now, telling nobody: null when
+    // the point is outside this window.
+    CYWindow* WindowAt(int32_t x, int32_t y);
     // When the point is outside: event 33, the leave hook, then the parent's. 0.
     virtual int32_t OnMouseLeave(int32_t x, int32_t y);
     // The hook, then event 34 (name, button). 0.

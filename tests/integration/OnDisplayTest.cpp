@@ -1,7 +1,8 @@
 // The real program on a virtual X display: a window manager's close request gives the main
 // script one "GameOver"; a second copy whose message box is up ends on SIGTERM or SIGINT as
 // after its OK; a click made while the box has the focus does nothing, and when the focus
-// comes back the cursor is where the pointer is. Skipped where Xvfb or xdotool is missing.
+// comes back the cursor is where the pointer is, which the game never moves. Skipped where
+// Xvfb or xdotool is missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,6 +61,52 @@ protected:
         return sent;
     }
 
+    // The pointer's place on the screen.
+    bool PointerOnScreen(int* x, int* y) const {
+        Display* d = XOpenDisplay(display_.Name().c_str());
+        if (!d) return false;
+        ::Window root = 0, child = 0;
+        int wx = 0, wy = 0;
+        unsigned int mask = 0;
+        const bool ok = XQueryPointer(d, DefaultRootWindow(d), &root, &child, x, y, &wx, &wy, &mask) != 0;
+        XCloseDisplay(d);
+        return ok;
+    }
+    // A game whose one full-screen window logs, as "probe: <command> <params>", every command
+    // the interface scripts hear.
+    static void WriteProbeGame() {
+        const std::string source = std::string(KESTRUNE_SOURCE_DIR) + "/game/data/";
+        std::filesystem::create_directories("data");
+        for (const char* folder : {"interface", "effects"})
+            std::filesystem::copy(source + folder, std::string("data/") + folder,
+                                  std::filesystem::copy_options::recursive);
+        test::WriteFile("data/scripts/probe.lua",
+                        "while true do\n"
+                        "  while SetNextCommand(globalObject) do\n"
+                        "    SaveLog('probe: ' .. GetCurrentCommand(globalObject) .. ' ' ..\n"
+                        "            table.concat({ GetCurrentParams(globalObject) }, ','))\n"
+                        "  end\n"
+                        "  Update()\n"
+                        "end\n");
+        test::WriteFile("data/interface/Data/probe.txt",
+                        "[window]\nname = probe\neffect = interface.fx\nwidth = 640\nheight = 480\ntex_width = 640\n"
+                        "tex_height = 480\nposition = 0, 0\nscript0 = idle, probe.lua\n[/window]\n");
+        test::WriteFile("data/scripts/main.lua",
+                        "local world = CreateGameWorld()\nInitGameWorld(world)\nSetInterfaceMode(1)\n"
+                        "SetCursorType('normal')\nInitInterface('probe.txt')\nwhile true do Update() end\n");
+        test::WriteFile("YConfig.cfg", "[COMMON]\nMOUSE_SPEED 1.0\n[VIDEO]\nSCREEN_WIDTH 640\nSCREEN_HEIGHT 480\n");
+    }
+    // The window's pixel that shows the middle of the interface point (x, y), where the window
+    // shows the 640 x 480 frame scaled to fit.
+    bool PixelOf(unsigned long window, int x, int y, int* px, int* py) const {
+        int width = 0, height = 0;
+        if (!WindowSize(window, &width, &height)) return false;
+        const double scale = std::min(width / 640.0, height / 480.0);
+        *px = static_cast<int>((width - 640 * scale) / 2 + (x + 0.5) * scale);
+        *py = static_cast<int>((height - 480 * scale) / 2 + (y + 0.5) * scale);
+        return true;
+    }
+
     desktop::VirtualDisplay display_;
     test::TempDir dir_;
 };
@@ -106,25 +153,7 @@ TEST_F(OnDisplay, ASecondCopyWithItsMessageBoxUpEndsOnSigtermOrSigintAsAfterOk) 
 // A second copy's message box takes the focus; the player clicks on the game window behind it
 // and types, then gives the game the focus back and clicks again without moving the pointer.
 TEST_F(OnDisplay, AClickWhileAnotherWindowHasTheFocusDoesNothingAndTheCursorComesBackWhereThePointerIs) {
-    const std::string source = std::string(KESTRUNE_SOURCE_DIR) + "/game/data/";
-    std::filesystem::create_directories("data");
-    for (const char* folder : {"interface", "effects"})
-        std::filesystem::copy(source + folder, std::string("data/") + folder, std::filesystem::copy_options::recursive);
-    test::WriteFile("data/scripts/probe.lua",
-                    "while true do\n"
-                    "  while SetNextCommand(globalObject) do\n"
-                    "    SaveLog('probe: ' .. GetCurrentCommand(globalObject) .. ' ' ..\n"
-                    "            table.concat({ GetCurrentParams(globalObject) }, ','))\n"
-                    "  end\n"
-                    "  Update()\n"
-                    "end\n");
-    test::WriteFile("data/interface/Data/probe.txt",
-                    "[window]\nname = probe\neffect = interface.fx\nwidth = 640\nheight = 480\ntex_width = 640\n"
-                    "tex_height = 480\nposition = 0, 0\nscript0 = idle, probe.lua\n[/window]\n");
-    test::WriteFile("data/scripts/main.lua", "local world = CreateGameWorld()\nInitGameWorld(world)\nSetInterfaceMode(1)\n"
-                                             "SetCursorType('normal')\nInitInterface('probe.txt')\n"
-                                             "while true do Update() end\n");
-    test::WriteFile("YConfig.cfg", "[COMMON]\nMOUSE_SPEED 1.0\n[VIDEO]\nSCREEN_WIDTH 640\nSCREEN_HEIGHT 480\n");
+    WriteProbeGame();
     test::Program game(dir_.Path(), Environment());
     ASSERT_TRUE(desktop::LogHas("Parsing interface file - data\\interface\\Data\\probe.txt ----------------- finished"));
     const unsigned long window = FindWindow("^Kestrune$");
@@ -132,12 +161,8 @@ TEST_F(OnDisplay, AClickWhileAnotherWindowHasTheFocusDoesNothingAndTheCursorCome
     ASSERT_TRUE(Xdotool("windowfocus --sync " + std::to_string(window)));
     desktop::Pointer::Pause(500);
 
-    // The interface point (500, 300), where the window shows the 640 x 480 frame scaled to fit.
-    int width = 0, height = 0;
-    ASSERT_TRUE(WindowSize(window, &width, &height));
-    const double scale = std::min(width / 640.0, height / 480.0);
-    const int px = static_cast<int>((width - 640 * scale) / 2 + 500.5 * scale);
-    const int py = static_cast<int>((height - 480 * scale) / 2 + 300.5 * scale);
+    int px = 0, py = 0;
+    ASSERT_TRUE(PixelOf(window, 500, 300, &px, &py));
     {
         test::TempDir other;  // the working directory while it lives
         std::vector<std::string> env = Environment();
@@ -169,6 +194,57 @@ TEST_F(OnDisplay, AClickWhileAnotherWindowHasTheFocusDoesNothingAndTheCursorCome
     EXPECT_EQ(log.find("probe: mouse_down"), log.find("probe: mouse_down 0,500,300\n"));
     EXPECT_EQ(log.find("probe: mouse_down"), log.rfind("probe: mouse_down"));
     EXPECT_EQ(log.find("KeyAction"), std::string::npos);
+    game.Signal(SIGTERM);
+    EXPECT_EQ(game.Wait(desktop::kWait), 0);
+}
+
+// The pointer rests where the player left it while the game never saw it move: the focus goes
+// to another window and comes back. The pointer is not moved by the game, and the cursor is
+// where the pointer is from the first frame back (a click there is reported at that place).
+TEST_F(OnDisplay, TheFocusLeavingAndComingBackLeavesThePointerAloneAndTheCursorUnderIt) {
+    WriteProbeGame();
+    test::Program game(dir_.Path(), Environment());
+    ASSERT_TRUE(desktop::LogHas("Parsing interface file - data\\interface\\Data\\probe.txt ----------------- finished"));
+    const unsigned long window = FindWindow("^Kestrune$");
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(Xdotool("windowfocus --sync " + std::to_string(window)));
+    desktop::Pointer::Pause(500);
+    int px = 0, py = 0;
+    ASSERT_TRUE(PixelOf(window, 450, 330, &px, &py));
+    ASSERT_TRUE(Xdotool("mousemove --sync --window " + std::to_string(window) + " " + std::to_string(px) + " " +
+                        std::to_string(py)));
+    ASSERT_TRUE(desktop::LogHas("probe: mouse_move 450,330\n"));
+    int sx = 0, sy = 0;
+    ASSERT_TRUE(PointerOnScreen(&sx, &sy));
+    {
+        test::TempDir other;  // the working directory while it lives
+        std::vector<std::string> env = Environment();
+        env.push_back("XDG_RUNTIME_DIR=" + dir_.Path());
+        test::Program second(other.Path(), env);
+        const unsigned long box = FindWindow("^Error$");
+        ASSERT_NE(box, 0u) << "no message box on the display";
+        ASSERT_TRUE(Xdotool("windowfocus --sync " + std::to_string(box)));
+        desktop::Pointer::Pause(500);
+        int x = 0, y = 0;
+        EXPECT_TRUE(PointerOnScreen(&x, &y));
+        EXPECT_EQ(x, sx);
+        EXPECT_EQ(y, sy);
+        Xdotool("windowfocus --sync " + std::to_string(window));
+        desktop::Pointer::Pause(500);
+        second.Signal(SIGTERM);
+        EXPECT_EQ(second.Wait(desktop::kWait), 1);
+    }
+    int x = 0, y = 0;
+    EXPECT_TRUE(PointerOnScreen(&x, &y));
+    EXPECT_EQ(x, sx);
+    EXPECT_EQ(y, sy);
+    Xdotool("mousedown 1");
+    desktop::Pointer::Pause(400);
+    Xdotool("mouseup 1");
+    EXPECT_TRUE(desktop::LogHas("probe: mouse_up 0,450,330\n"));
+    const std::string log = test::ReadFile("YLog.log");
+    EXPECT_EQ(log.find("probe: mouse_down"), log.find("probe: mouse_down 0,450,330\n"));
+    EXPECT_EQ(log.rfind("probe: mouse_move"), log.find("probe: mouse_move 450,330\n"));  // no move since
     game.Signal(SIGTERM);
     EXPECT_EQ(game.Wait(desktop::kWait), 0);
 }

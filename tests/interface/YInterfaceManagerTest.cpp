@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/YLiveCounts.h"
+#include "interface/YSlider.h"
 #include "interface/YWindow.h"
 #include "render/RenderTestSupport.h"
 #include "render/YComplexObject.h"
@@ -224,6 +225,126 @@ TEST_F(InterfaceManagerTest, WindowsGoneUnderTheManagerAreNeverTouched) {
     manager_->Update();
     manager_->Render();
     EXPECT_EQ(g_trace, (Trace{"35 w 0"}));  // the release ran to its end first
+}
+
+// ---- a pointer at rest ----
+
+// The input object's answer to event 28: where the pointer rests.
+struct RestingPointer : CYEventListener {
+    int32_t x, y;
+    RestingPointer(int32_t px, int32_t py) : x(px), y(py) {
+        SubscribeOnce(YEVENT_GET_CURSOR_POS, this, [](void* c, intptr_t a, intptr_t b) {
+            *reinterpret_cast<int32_t*>(a) = static_cast<RestingPointer*>(c)->x;
+            *reinterpret_cast<int32_t*>(b) = static_cast<RestingPointer*>(c)->y;
+        });
+    }
+};
+
+// A screen file of one window of 100 x 100 at (0, 0).
+void WriteScreen(const std::string& window) {
+    test::WriteFile("data/interface/Data/main", "[window]\nname = " + window +
+                                                     "\nwidth = 100\nheight = 100\nposition = 0, 0\n[/window]\n");
+}
+
+TEST_F(InterfaceManagerTest, AScreenBuiltUnderTheRestingPointerTakesItsFirstPress) {
+    RestingPointer pointer(40, 40);
+    WriteScreen("first");
+    InitInterface();
+    EXPECT_EQ(manager_->GetMouseX(), 40);
+    Press(0);
+    WriteScreen("second");
+    InitInterface();  // the pointer has not moved
+    Press(1);
+    EXPECT_EQ(g_trace, (Trace{"34 first 0", "34 second 1"}));
+    // In mode "hidden" a new screen is not searched, as a move is not.
+    CursorType("hidden");
+    InitInterface();
+    EXPECT_EQ(manager_->GetHovered(), nullptr);
+    CursorType("normal");
+    pointer.x = 300;  // off the window: the new screen has nothing under the pointer
+    InitInterface();
+    EXPECT_EQ(manager_->GetHovered(), nullptr);
+    Press(0);
+    EXPECT_EQ(g_trace.size(), 2u);
+}
+
+TEST_F(InterfaceManagerTest, APressGoesToTheWindowNowUnderTheRestingPointer) {
+    CYWindow* low = Add("low", 0, 0);
+    Move(20, 20);
+    CYWindow* high = Add("high", 0, 0);  // added over the pointer
+    Press(0);
+    high->SetActive(false);  // an inactive window is skipped: the one below takes it
+    Press(1);
+    high->SetActive(true);
+    high->SetVisible(false);  // a hidden but active window is still hit
+    Press(2);
+    high->SetPosition(200.0f, 200.0f);  // moved away
+    Release(0);  // releases go to the last window searched, as before
+    Press(0);
+    delete low;  // gone: nothing is under the pointer
+    Press(1);
+    // Each new search reports the window left, as a move does.
+    EXPECT_EQ(g_trace, (Trace{"33 low 0", "34 high 0", "33 high 0", "33 high 0", "34 low 1", "33 low 0", "34 high 2",
+                              "35 high 0", "33 high 0", "34 low 0"}));
+    EXPECT_EQ(manager_->GetHovered(), nullptr);
+    // Nothing changed since the last search: no new search, no enter or leave.
+    CYWindow* again = Add("again", 0, 0);
+    Move(20, 20);
+    g_trace.clear();
+    Press(0);
+    EXPECT_EQ(g_trace, (Trace{"34 again 0"}));
+    CursorType("hidden");  // presses stay ignored in mode "hidden"
+    again->SetPosition(300.0f, 300.0f);
+    Press(0);
+    EXPECT_EQ(g_trace.size(), 1u);
+}
+
+TEST_F(InterfaceManagerTest, LeavingHiddenModeTakesThePointerWhereItRestsNow) {
+    RestingPointer pointer(20, 20);
+    Add("w", 0, 0);
+    Move(20, 20);
+    CursorType("hidden");
+    pointer.x = pointer.y = 300;  // moved off the window while hidden
+    Move(300, 300);
+    EXPECT_EQ(manager_->GetMouseX(), 20);
+    CursorType("action");  // not in the table: only the mode changes, but it is no longer hidden
+    EXPECT_EQ(manager_->GetMouseX(), 300);
+    EXPECT_EQ(manager_->GetHovered(), nullptr);
+    Press(0);
+    CursorType("normal");  // from one shown cursor to another: nothing searched again
+    EXPECT_EQ(g_trace, (Trace{"33 w 0"}));
+}
+
+TEST_F(InterfaceManagerTest, AThumbDraggedAndLetGoIsGrabbedAgainWithoutAMove) {
+    RestingPointer pointer(15, 30);
+    for (bool vertical : {true, false}) {
+        SCOPED_TRACE(vertical);
+        // A 20 x 100 (or 100 x 20) track at (0, 0) with a 20 x 20 thumb.
+        auto* slider = new CYSlider("s", "", "", "", vertical ? 20 : 100, vertical ? 100 : 20, 0, 0, 0, 0, "", "", "",
+                                    20, 20, 0, 0, 0, 0);
+        ASSERT_EQ(slider->Load(), S_OK);
+        Add(slider);
+        CYToddler* thumb = slider->GetThumb();
+        auto moveTo = [&](int along) {
+            pointer.x = vertical ? 15 : along;
+            pointer.y = vertical ? along : 15;
+            Move(pointer.x, pointer.y);
+        };
+        moveTo(10);
+        Press(0);
+        ASSERT_TRUE(thumb->IsDragging());
+        moveTo(40);  // the thumb follows after the pointer was searched over the track
+        moveTo(60);
+        Release(0);
+        EXPECT_FALSE(thumb->IsDragging());
+        EXPECT_FLOAT_EQ(slider->GetSliderPosition(), 50.0f / 80.0f);
+        Press(0);  // the pointer has not moved: it is on the thumb
+        EXPECT_TRUE(thumb->IsDragging());
+        moveTo(200);
+        Release(0);
+        EXPECT_FLOAT_EQ(slider->GetSliderPosition(), 1.0f);
+        InitInterface();
+    }
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 
 namespace {
 
-int32_t g_cursorY = 0;           // the pointer's y; x is always 15
+int32_t g_cursorX = 15;          // the pointer
+int32_t g_cursorY = 0;
 std::vector<std::string> g_moved;  // event 36 as "<name> <position>"
 
 class SliderTest : public rtest::RecordingRendererTest {
@@ -20,8 +21,9 @@ protected:
         RecordingRendererTest::SetUp();
         LoadCommands();
         g_moved.clear();
+        g_cursorX = 15;
         listener_.SubscribeOnce(YEVENT_GET_CURSOR_POS, nullptr, [](void*, intptr_t a, intptr_t b) {
-            *reinterpret_cast<int32_t*>(a) = 15, *reinterpret_cast<int32_t*>(b) = g_cursorY;
+            *reinterpret_cast<int32_t*>(a) = g_cursorX, *reinterpret_cast<int32_t*>(b) = g_cursorY;
         });
         listener_.SubscribeOnce(YEVENT_SLIDER_MOVED, nullptr, [](void*, intptr_t a, intptr_t b) {
             g_moved.push_back(reinterpret_cast<const char*>(a) + (" " + std::to_string(*reinterpret_cast<float*>(b))));
@@ -128,6 +130,101 @@ TEST_F(SliderTest, TrackClickCentresTheThumbOnThePointerButNotOnTheThumb) {
     g_cursorY = 85;  // on the thumb
     s->OnMouseButtonDown(0);
     EXPECT_EQ(s->GetThumb()->GetY(), 80.0f);
+}
+
+// Both orientations: a 20 x 100 (vertical) or 100 x 20 (horizontal) track at (10, 20) with a
+// 20 x 20 thumb; the pointer is put at a distance along the axis from the track's start, in
+// the middle across it.
+struct Orientation {
+    bool vertical;
+    std::unique_ptr<CYSlider> Make() const {
+        auto s = std::make_unique<CYSlider>("s", "", "", "", vertical ? 20 : 100, vertical ? 100 : 20, 0, 0, 0, 0, "",
+                                            "", "", 20, 20, 0, 0, 0, 0);
+        EXPECT_EQ(s->Load(), S_OK);
+        s->SetPosition(10.0f, 20.0f);
+        return s;
+    }
+    void PointAt(int along) const {
+        g_cursorX = vertical ? 20 : 10 + along;
+        g_cursorY = vertical ? 20 + along : 30;
+    }
+    void Drag(int along) const {
+        PointAt(along);
+        SendEvent(YEVENT_MOUSE_MOVE, g_cursorX, g_cursorY);
+    }
+    // The thumb's corner along the axis, from the track's start.
+    static float Along(const CYSlider& s) {
+        return s.IsVertical() ? s.GetThumb()->GetY() - 20.0f : s.GetThumb()->GetX() - 10.0f;
+    }
+    // Within the track's travel, and not moved across the axis.
+    static bool OnTrack(const CYSlider& s) {
+        const float along = Along(s);
+        const float x = 10.0f + (s.IsVertical() ? 0.0f : along), y = 20.0f + (s.IsVertical() ? along : 0.0f);
+        return s.GetThumb()->GetX() == x && s.GetThumb()->GetY() == y && along >= 0.0f && along <= 80.0f;
+    }
+};
+
+TEST_F(SliderTest, DraggedPastEitherEndTheThumbStaysOnTheTrackInBothOrientations) {
+    for (bool vertical : {true, false}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        const Orientation o{vertical};
+        auto s = o.Make();
+        ASSERT_EQ(s->IsVertical(), vertical);
+        o.PointAt(5);  // on the thumb, 5 from its start
+        s->GetThumb()->OnMouseButtonDown(0);
+        ASSERT_TRUE(s->GetThumb()->IsDragging());
+        o.Drag(45);
+        EXPECT_EQ(o.Along(*s), 40.0f);
+        EXPECT_FLOAT_EQ(s->GetSliderPosition(), 0.5f);
+        for (int far : {500, 81 + 5, 100000}) {  // past the end, by one unit or many
+            o.Drag(far);
+            EXPECT_EQ(o.Along(*s), 80.0f) << far;
+            EXPECT_TRUE(o.OnTrack(*s)) << far;
+            EXPECT_EQ(s->GetSliderPosition(), 1.0f) << far;
+        }
+        EXPECT_EQ(g_moved.back(), "s 1.000000");
+        for (int far : {-500, -1 + 5, -100000}) {  // past the start
+            o.Drag(far);
+            EXPECT_EQ(o.Along(*s), 0.0f) << far;
+            EXPECT_TRUE(o.OnTrack(*s)) << far;
+            EXPECT_EQ(s->GetSliderPosition(), 0.0f) << far;
+        }
+        EXPECT_EQ(g_moved.back(), "s 0.000000");
+        SendEvent(YEVENT_MOUSE_UP, 0, 0);
+        EXPECT_FALSE(s->GetThumb()->IsDragging());
+    }
+}
+
+TEST_F(SliderTest, ValuesAndTrackClicksAreHeldToTheTrackInBothOrientations) {
+    for (bool vertical : {true, false}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        const Orientation o{vertical};
+        auto s = o.Make();
+        for (float value : {1.5f, 1.0f, 1e9f}) {
+            s->SetPosition(value);
+            EXPECT_EQ(o.Along(*s), 80.0f);
+            EXPECT_EQ(s->GetSliderPosition(), 1.0f);
+        }
+        for (float value : {-0.5f, 0.0f, -1e9f}) {
+            s->SetPosition(value);
+            EXPECT_EQ(o.Along(*s), 0.0f);
+            EXPECT_EQ(s->GetSliderPosition(), 0.0f);
+        }
+        o.PointAt(99);  // a click at the far end centres the thumb there, held to the track
+        s->OnMouseButtonDown(0);
+        EXPECT_EQ(o.Along(*s), 80.0f);
+        EXPECT_TRUE(o.OnTrack(*s));
+        EXPECT_EQ(s->GetSliderPosition(), 1.0f);
+        o.PointAt(0);  // and at the near end
+        s->OnMouseButtonDown(0);
+        EXPECT_EQ(o.Along(*s), 0.0f);
+        EXPECT_TRUE(o.OnTrack(*s));
+        EXPECT_EQ(s->GetSliderPosition(), 0.0f);
+        o.PointAt(50);  // in the middle: centred on the pointer
+        s->OnMouseButtonDown(0);
+        EXPECT_EQ(o.Along(*s), 40.0f);
+        EXPECT_FLOAT_EQ(s->GetSliderPosition(), 0.5f);
+    }
 }
 
 }  // namespace

@@ -119,6 +119,32 @@ TEST_F(TextBoxTest, ScrollBarScrollsShowsOnlyForLongTextsAndReleasesReportTheLin
     EXPECT_EQ(Make(0, {}, false, -16)->LineHeight(), 1);  // font 16 high: at least a unit
 }
 
+TEST_F(TextBoxTest, TheScrollBarDraggedPastTheTopOrBottomStopsAtTheFirstOrLastLine) {
+    auto box = Make(0, ScrollBar());  // the bar's track from y 30 to 78, its thumb 8 high
+    box->SetActive(true);
+    box->SetText("0#1#2#3#4#5#6#7#8#9");
+    box->SetVisible(true);
+    CYToddler* thumb = box->GetScrollBar()->GetThumb();
+    g_cursorY = 32;  // on the thumb, 2 below its top
+    thumb->OnMouseButtonDown(0);
+    ASSERT_TRUE(thumb->IsDragging());
+    for (int y : {1000, 79, 5000}) {
+        SendEvent(YEVENT_MOUSE_MOVE, 115, y);
+        EXPECT_EQ(thumb->GetY(), 70.0f) << y;
+        EXPECT_EQ(thumb->GetX(), 110.0f) << y;
+        EXPECT_EQ(box->GetFirstLine(), 9) << y;
+    }
+    for (int y : {-1000, 31, 0}) {
+        SendEvent(YEVENT_MOUSE_MOVE, 115, y);
+        EXPECT_EQ(thumb->GetY(), 30.0f) << y;
+        EXPECT_EQ(box->GetFirstLine(), 0) << y;
+    }
+    SendEvent(YEVENT_MOUSE_MOVE, 115, 52);  // half way: from line 5
+    EXPECT_EQ(box->GetFirstLine(), 5);
+    SendEvent(YEVENT_MOUSE_UP, 0, 0);
+    EXPECT_FALSE(thumb->IsDragging());
+}
+
 TEST_F(TextBoxTest, CentredLineStartsHalfTheFreeWidthInAndAPressShowsTheLitFont) {
     auto box = Make(0, {}, true);
     box->SetText("aaaaaa");  // 48 of 100: 26 in

@@ -239,6 +239,14 @@ TEST_F(WindowTest, HoverFindsTheTopmostActiveHitWhichThenReportsItsButtons) {
     hovered = nullptr;
     p->OnMouseMove(200, 12, &hovered);
     EXPECT_EQ(hovered, nullptr);
+    // The same search asked quietly finds the same windows and tells nobody.
+    g_trace.clear();
+    EXPECT_EQ(p->WindowAt(12, 12), over);
+    EXPECT_EQ(p->WindowAt(50, 50), p.get());
+    EXPECT_EQ(p->WindowAt(200, 12), nullptr);
+    top->SetActive(true);
+    EXPECT_EQ(p->WindowAt(12, 12), top);
+    EXPECT_EQ(g_trace, (Trace{}));
 }
 
 // ---- script and references ----

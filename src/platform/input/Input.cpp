@@ -132,17 +132,40 @@ void PointerAt(double x, double y, bool explained) {
     g.pointerY = y;
 }
 
-// Where the pointer is now, as the start against which places are told. Without a window
-// to ask, the last place the pointer was seen at stands.
+namespace x11 {
+bool QueryPointer(double* x, double* y);
+}
+
+// Where the pointer is now, as the start against which places are told: asked of the window
+// system itself where it can answer (SDL's answer may be one it kept from before a move it
+// did not see). Without a window to ask, the last place the pointer was seen at stands.
 void LearnPointer() {
     SDL_Window* w = g.window ? sys::NativeWindow(g.window) : nullptr;
     if (!w) return;
-    int px = 0, py = 0, wx = 0, wy = 0;
-    SDL_GetGlobalMouseState(&px, &py);
-    SDL_GetWindowPosition(w, &wx, &wy);
+    double x = 0, y = 0;
+    if (!x11::QueryPointer(&x, &y)) {
+        int px = 0, py = 0, wx = 0, wy = 0;
+        SDL_GetGlobalMouseState(&px, &py);
+        SDL_GetWindowPosition(w, &wx, &wy);
+        x = px - wx;
+        y = py - wy;
+    }
     g.pointerKnown = true;
-    g.pointerX = px - wx;
-    g.pointerY = py - wy;
+    g.pointerX = x;
+    g.pointerY = y;
+}
+
+// Leaves relative mode without moving the player's pointer. SDL puts the pointer back where
+// it believes it to be, and in relative mode that belief is its own sum of motions (the
+// window's corner when it never saw the pointer's place): it is told the real place first,
+// which in relative mode moves nothing.
+void LeaveRelativeMode() {
+    if (!SDL_GetRelativeMouseMode()) return;
+    SDL_Window* w = g.window ? sys::NativeWindow(g.window) : nullptr;
+    double x = 0, y = 0;
+    if (w && x11::QueryPointer(&x, &y))
+        SDL_WarpMouseInWindow(w, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+    SDL_SetRelativeMouseMode(SDL_FALSE);
 }
 
 // A place put where the pointer was last seen.
@@ -162,7 +185,7 @@ void SetActive(bool active) {
         ClearControls();
         g.dx = g.dy = g.wheel = 0;
         g.placed = false;
-        SDL_SetRelativeMouseMode(SDL_FALSE);
+        LeaveRelativeMode();
     }
 }
 
@@ -276,7 +299,20 @@ void OnEvent(const XEvent& x) {
 void OnSystemEvent(const SDL_SysWMmsg& msg) {
     if (msg.subsystem == SDL_SYSWM_X11) OnEvent(msg.msg.x11.event);
 }
+
+// The pointer's place in the window's pixels, asked of the X server now.
+bool QueryPointer(double* x, double* y) {
+    if (!link.display || !link.window) return false;
+    ::Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(link.display, link.window, &root, &child, &rootX, &rootY, &winX, &winY, &mask)) return false;
+    *x = winX;
+    *y = winY;
+    return true;
+}
 #else
+bool QueryPointer(double*, double*) { return false; }
 void Start(SDL_Window*) {}
 void OnSystemEvent(const SDL_SysWMmsg&) {}
 bool TakeMergedRelease() { return false; }
@@ -377,7 +413,7 @@ void Shutdown() {
     if (!g.initialized) return;
     SDL_DelEventWatch(Watch, nullptr);
     if (!g.systemEvents) SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
-    if (g.mouseAcquired) SDL_SetRelativeMouseMode(SDL_FALSE);
+    if (g.mouseAcquired) LeaveRelativeMode();
     x11::Start(nullptr);
     g = State{};
 }
@@ -476,7 +512,7 @@ HRESULT AcquireMouse() {
 
 HRESULT UnacquireMouse() {
     if (!g.initialized) return DIERR_NOTINITIALIZED;
-    if (g.mouseAcquired) SDL_SetRelativeMouseMode(SDL_FALSE);
+    if (g.mouseAcquired) LeaveRelativeMode();
     g.mouseAcquired = false;
     return S_OK;
 }

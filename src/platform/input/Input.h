@@ -7,7 +7,7 @@
 // move) is read as the place it was put, in the frame shown in the window.
 // While the window is inactive (focus lost or minimised) keys, buttons, motion and the wheel
 // are dropped as they arrive; when the mouse is acquired again, the pointer's place then is
-// read as a place put.
+// read as a place put. Losing the window or releasing the mouse leaves the pointer where it is.
 #pragma once
 #include <cstdint>
 
