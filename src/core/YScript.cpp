@@ -10,6 +10,7 @@
 
 #include "core/YFile.h"
 #include "core/YLiveCounts.h"
+#include "core/YLuaCompat.h"
 #include "core/YScriptBase.h"
 #include "core/YTriggerRegistry.h"
 #include "core/YLog.h"
@@ -135,6 +136,8 @@ int OpenLuaProtected(lua_State* L) {
     // loadfile and dofile on engine paths, newproxy (whose finalisers keep to the
     // instruction budget), gcinfo, collectgarbage; and table sizes kept by table.setn.
     OpenScriptBaseExtras(L);
+    // Loaders that read the scripts' language, and bounded pattern matching.
+    OpenOldLuaCompat(L);
     lua_pushcfunction(L, Update);
     lua_setfield(L, LUA_GLOBALSINDEX, "Update");
     if (g_registerScriptFunctions) g_registerScriptFunctions(L);
@@ -198,7 +201,7 @@ HRESULT CYScript::Load(const std::string& fileName) {
             CloseLua();
         LuaContext ctx;
         if (lua_State* check = NewLimitedState(&ctx)) {
-            if (luaL_loadbuffer(check, source_.data(), source_.size(), path_.c_str()) != 0) LogLuaError(check);
+            if (LoadOldLuaBuffer(check, source_.data(), source_.size(), path_.c_str()) != 0) LogLuaError(check);
             lua_close(check);
         }
     }
@@ -238,7 +241,7 @@ void CYScript::Start() {
     }
     // On failure the coroutine holds the message in place of the chunk, so the first
     // resume ends the state with an error.
-    if (luaL_loadbuffer(coroutine_, source_.data(), source_.size(), path_.c_str()) != 0) LogLuaError(coroutine_);
+    if (LoadOldLuaBuffer(coroutine_, source_.data(), source_.size(), path_.c_str()) != 0) LogLuaError(coroutine_);
     finished_ = false;
 }
 

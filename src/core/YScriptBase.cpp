@@ -11,6 +11,7 @@
 #include <lua.hpp>
 
 #include "core/YLog.h"
+#include "core/YLuaCompat.h"
 #include "platform/files/Files.h"
 
 const char* const kRequireDefaultPath = "?;?.lua";
@@ -58,28 +59,41 @@ std::string ComposeName(const std::string& pattern, const char* package) {
     return name;
 }
 
+// Reads a stream to its end; false on a read error or past kMaxRequiredFile.
+bool ReadWholeStream(std::FILE* f, std::string& bytes) {
+    bytes.clear();
+    char buffer[8192];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+        if (bytes.size() + n > kMaxRequiredFile) return false;
+        bytes.append(buffer, n);
+    }
+    return !std::ferror(f);
+}
+
 // Reads a whole file named relative to the working directory; false when it cannot be
 // opened or read.
 bool ReadRequiredFile(const std::string& name, std::string& bytes) {
     std::FILE* f = fs::Open(name, "rb");
     if (!f) return false;
-    bytes.clear();
-    char buffer[8192];
-    bool ok = true;
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-        if (bytes.size() + n > kMaxRequiredFile) {
-            ok = false;
-            break;
-        }
-        bytes.append(buffer, n);
-    }
-    if (std::ferror(f)) ok = false;
+    const bool ok = ReadWholeStream(f, bytes);
     std::fclose(f);
     return ok;
 }
 
 enum class FileLoad { Loaded, NotFound, Failed };
+
+// Loads the text of a file as a chunk: a first line beginning with "#" is skipped (its
+// line feed stays for the line numbers), and the source goes through the conversion of
+// the scripts' language.
+bool LoadChunkBytes(lua_State* L, const std::string& bytes, const std::string& chunk) {
+    size_t start = 0;
+    if (!bytes.empty() && bytes[0] == '#') {
+        start = bytes.find('\n');
+        if (start == std::string::npos) start = bytes.size();
+    }
+    return LoadOldLuaBuffer(L, bytes.data() + start, bytes.size() - start, chunk.c_str()) == 0;
+}
 
 // Loads a file as the chunk "@name": pushes the chunk (Loaded) or an error message, for
 // a file that cannot be read (NotFound: require goes on searching) or does not compile.
@@ -89,15 +103,18 @@ FileLoad LoadChunkFile(lua_State* L, const std::string& name) {
         lua_pushfstring(L, "cannot read %s", name.c_str());
         return FileLoad::NotFound;
     }
-    // A first line beginning with "#" is skipped; its line feed stays for the line numbers.
-    size_t start = 0;
-    if (!bytes.empty() && bytes[0] == '#') {
-        start = bytes.find('\n');
-        if (start == std::string::npos) start = bytes.size();
+    return LoadChunkBytes(L, bytes, "@" + name) ? FileLoad::Loaded : FileLoad::Failed;
+}
+
+// Loads the standard input as the chunk "=stdin", as loadfile and dofile do without a name.
+FileLoad LoadStandardInput(lua_State* L) {
+    std::string bytes;
+    if (!ReadWholeStream(stdin, bytes)) {
+        std::clearerr(stdin);
+        lua_pushliteral(L, "cannot read stdin");
+        return FileLoad::Failed;
     }
-    const std::string chunk = "@" + name;
-    if (luaL_loadbuffer(L, bytes.data() + start, bytes.size() - start, chunk.c_str()) != 0) return FileLoad::Failed;
-    return FileLoad::Loaded;
+    return LoadChunkBytes(L, bytes, "=stdin") ? FileLoad::Loaded : FileLoad::Failed;
 }
 
 // Runs the loaded chunk on top of the stack with _REQUIREDNAME set to the package name,
@@ -152,31 +169,23 @@ int Require(lua_State* L) {
 // ---- loadfile and dofile ----
 //
 // Files named as the engine names them ("data\scripts\x.lua", any case), read relative
-// to the working directory. Without a name both read the standard input, as the
-// library's own functions (upvalue 1) do.
+// to the working directory; without a name, the standard input.
 
-// Calls the library's own function (upvalue 1) without arguments.
-int CallLibraryFunction(lua_State* L) {
-    lua_settop(L, 0);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_call(L, 0, LUA_MULTRET);
-    return lua_gettop(L);
+FileLoad LoadNamedOrStandardInput(lua_State* L) {
+    if (lua_isnoneornil(L, 1)) return LoadStandardInput(L);
+    return LoadChunkFile(L, luaL_checkstring(L, 1));
 }
 
 int LoadFile(lua_State* L) {
-    if (lua_isnoneornil(L, 1)) return CallLibraryFunction(L);
-    const char* name = luaL_checkstring(L, 1);
-    if (LoadChunkFile(L, name) == FileLoad::Loaded) return 1;
+    if (LoadNamedOrStandardInput(L) == FileLoad::Loaded) return 1;
     lua_pushnil(L);
     lua_insert(L, -2);
     return 2;
 }
 
 int DoFile(lua_State* L) {
-    if (lua_isnoneornil(L, 1)) return CallLibraryFunction(L);
-    const char* name = luaL_checkstring(L, 1);
     const int base = lua_gettop(L);
-    if (LoadChunkFile(L, name) != FileLoad::Loaded) return lua_error(L);
+    if (LoadNamedOrStandardInput(L) != FileLoad::Loaded) return lua_error(L);
     lua_call(L, 0, LUA_MULTRET);
     return lua_gettop(L) - base;
 }
@@ -295,7 +304,7 @@ int CollectGarbage(lua_State* L) {
 //
 // The older table library keeps a table's size apart from its elements: a numeric field
 // "n" when the table has one, else a size given by table.setn (held weakly in a sizes
-// table, upvalue 1). getn, insert, remove and unpack go by that size; a table with neither is
+// table, upvalue 1). getn, insert, remove, foreachi, concat and unpack go by that size; a table with neither is
 // measured and changed by the library's own functions (upvalue 2).
 
 // The size a table states: its numeric field "n" (>= 0), else its entry in the sizes
@@ -408,11 +417,18 @@ void MoveElements(lua_State* L, int64_t lo, int64_t hi, int d) {
     lua_pop(L, 1);
 }
 
-// insert (t, [pos,] value): the size grows by one, or to pos when pos lies beyond it.
+// The length the library measures, held to the sizes a table may state.
+int MeasuredSize(lua_State* L, int table) {
+    const size_t n = lua_objlen(L, table);
+    return n >= static_cast<size_t>(kMaxStatedSize) ? kMaxStatedSize - 1 : static_cast<int>(n);
+}
+
+// insert (t, [pos,] value): the size grows by one, or to pos when pos lies beyond it. A table
+// that states no size is measured, and its size stays unstated.
 int TableInsert(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
-    const int size = StatedSize(L, 1);
-    if (size < 0) return CallOwnTableFunction(L);
+    const int stated = StatedSize(L, 1);
+    const int size = stated >= 0 ? stated : MeasuredSize(L, 1);
     int value = lua_gettop(L);
     int n = size + 1;
     int pos = n;
@@ -422,7 +438,7 @@ int TableInsert(lua_State* L) {
         if (pos > n) n = pos;
         value = 3;
     }
-    SetStatedSize(L, 1, n);
+    if (stated >= 0) SetStatedSize(L, 1, n);
     MoveElements(L, pos, int64_t{n} - 1, +1);
     lua_pushvalue(L, value);
     lua_rawseti(L, 1, pos);
@@ -457,6 +473,42 @@ int Unpack(lua_State* L) {
     return n;
 }
 
+// The loop of foreachi, in Lua so that the instruction budget counts it even when f is a
+// native function: f (i, t[i]) for i from 1 to n until f returns a value.
+const char* const kForeachiLoop =
+    "local rawget = rawget\n"
+    "return function(t, f, n)\n"
+    "  for i = 1, n do local r = f(i, rawget(t, i)) if r ~= nil then return r end end\n"
+    "end\n";
+
+// foreachi (t, f): the loop above over the table's size, stated or measured. Upvalue 3 is
+// the loop.
+int TableForeachi(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    const int stated = StatedSize(L, 1);
+    const int n = stated >= 0 ? stated : MeasuredSize(L, 1);
+    lua_settop(L, 2);
+    lua_pushvalue(L, lua_upvalueindex(3));
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 2);
+    lua_pushnumber(L, n);
+    lua_call(L, 3, LUA_MULTRET);
+    return lua_gettop(L) - 2;
+}
+
+// concat (t [, sep [, i [, j]]]): j defaults to the size the table states.
+int TableConcat(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_settop(L, 4);
+    const int stated = StatedSize(L, 1);
+    if (stated >= 0 && lua_isnil(L, 4)) {
+        lua_pushnumber(L, stated);
+        lua_replace(L, 4);
+    }
+    return CallOwnTableFunction(L);
+}
+
 // Replaces table.<name> with fn, which gets the sizes table and the replaced function.
 void SetTableFunction(lua_State* L, int tableLib, int sizes, const char* name, lua_CFunction fn) {
     lua_pushvalue(L, sizes);
@@ -482,11 +534,9 @@ void OpenScriptBaseExtras(lua_State* L) {
     lua_pushcclosure(L, NewProxy, 1);
     lua_setglobal(L, "newproxy");
 
-    lua_getglobal(L, "loadfile");
-    lua_pushcclosure(L, LoadFile, 1);
+    lua_pushcfunction(L, LoadFile);
     lua_setglobal(L, "loadfile");
-    lua_getglobal(L, "dofile");
-    lua_pushcclosure(L, DoFile, 1);
+    lua_pushcfunction(L, DoFile);
     lua_setglobal(L, "dofile");
 
     lua_pushcfunction(L, GcInfo);
@@ -508,6 +558,13 @@ void OpenScriptBaseExtras(lua_State* L) {
         SetTableFunction(L, tableLib, sizes, "setn", TableSetn);
         SetTableFunction(L, tableLib, sizes, "insert", TableInsert);
         SetTableFunction(L, tableLib, sizes, "remove", TableRemove);
+        lua_pushvalue(L, sizes);
+        lua_getfield(L, tableLib, "foreachi");
+        if (luaL_loadbuffer(L, kForeachiLoop, std::strlen(kForeachiLoop), "=foreachi") != 0) lua_error(L);
+        lua_call(L, 0, 1);
+        lua_pushcclosure(L, TableForeachi, 3);
+        lua_setfield(L, tableLib, "foreachi");
+        SetTableFunction(L, tableLib, sizes, "concat", TableConcat);
         lua_pushvalue(L, sizes);
         lua_getglobal(L, "unpack");
         lua_pushcclosure(L, Unpack, 2);

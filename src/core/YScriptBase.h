@@ -2,13 +2,14 @@
 // another shape: require with its search along LUA_PATH, loadfile and dofile on engine
 // paths, newproxy, gcinfo with two results and collectgarbage with a limit; and the table
 // functions that go by a table's stated size (its field "n" or table.setn): getn, setn,
-// insert, remove and unpack. Opened over the library's own functions.
+// insert, remove, foreachi, concat and unpack. Opened over the library's own functions.
+// Every chunk these load goes through the source conversion of core/YLuaCompat.
 #pragma once
 
 struct lua_State;
 
 // Sets the globals require, _LOADED, loadfile, dofile, newproxy, gcinfo, collectgarbage
-// and unpack, and table.getn, setn, insert and remove. Runs inside a protected call (it
+// and unpack, and table.getn, setn, insert, remove, foreachi and concat. Runs inside a protected call (it
 // allocates).
 void OpenScriptBaseExtras(lua_State* L);
 

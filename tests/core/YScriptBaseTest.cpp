@@ -180,4 +180,21 @@ TEST_F(ScriptBaseTest, AStatedSizeFarBeyondTheElementsIsShiftedByTheElementsItHo
     EXPECT_EQ(g_seen, (std::vector<std::string>{"1000000001,z,a,nil,b", "z,a,b,nil,1000000000", "2"}));
 }
 
+TEST_F(ScriptBaseTest, ForeachiAndConcatGoByTheStatedSizeAndInsertLeavesOtherTablesUnstated) {
+    EXPECT_TRUE(Run("local t = {'a', 'b', 'c'}\n"
+                    "table.setn(t, 2)\n"
+                    "local seen = {}\n"
+                    "table.foreachi(t, function(i, v) seen[i] = v end)\n"
+                    "Record(table.concat(seen, ','), table.concat(t), table.concat(t, '-', 2, 3))\n"
+                    "local n = {n = 4, 'x', 'y'}\n"
+                    "Record(table.foreachi(n, function(i, v) if i == 3 then return 'third:' .. tostring(v) end end))\n"
+                    "Record(table.foreachi({'p', 'q'}, function(i, v) if v == 'q' then return i end end))\n"
+                    "local u = {'a'}\n"
+                    "table.insert(u, 'b')\n"
+                    "u[3] = 'c'\n"
+                    "table.insert(u, 2, 'm')\n"
+                    "Record(table.getn(u), table.concat(u))\n"));
+    EXPECT_EQ(g_seen, (std::vector<std::string>{"a,b,ab,b-c", "third:nil", "2", "4,ambc"}));
+}
+
 }  // namespace
