@@ -9,26 +9,13 @@
 #include <vector>
 
 #include "core/YScript.h"
+#include "LuaRecord.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-std::vector<std::string> g_seen;
-
-// Record(...): the arguments as texts (booleans as true or false), joined by ",".
-int Record(lua_State* L) {
-    std::string text;
-    for (int i = 1; i <= lua_gettop(L); ++i) {
-        if (i > 1) text += ",";
-        const char* s = lua_tostring(L, i);
-        if (lua_isboolean(L, i)) s = lua_toboolean(L, i) ? "true" : "false";
-        text += s ? s : luaL_typename(L, i);
-    }
-    g_seen.push_back(text);
-    return 0;
-}
-
-void RegisterRecord(lua_State* L) { lua_register(L, "Record", Record); }
+using luatest::g_seen;
+using luatest::RegisterRecord;
 
 class ScriptBaseTest : public testing::Test {
 protected:
