@@ -168,14 +168,19 @@ local function BarBox(name, width, height, x, y)
   return box, true
 end
 
+-- The floor, row and column of the room a droid stands in.
+local function DroidCell(droid)
+  local x, y, z = GetObjectPos(droid)
+  return math.floor((z + 0.01) / 3), math.floor(x / 8.25), math.floor(y / 8.25)
+end
+
 -- The corner of the screen: the way the view faces, the droid's room and floor.
 local whereShown = nil
 local function ShowWhere(droid, heading)
   local box, made = BarBox("compass", 250, 44, 386, 2)
   if not box then return end
   if made then whereShown = nil end
-  local x, y, z = GetObjectPos(droid)
-  local floor, row, column = math.floor((z + 0.01) / 3), math.floor(x / 8.25), math.floor(y / 8.25)
+  local floor, row, column = DroidCell(droid)
   local room = RoomName(floor, row, column)
   local text = "Facing " .. Point(math.cos(heading), math.sin(heading)) .. "#" ..
                string.upper(string.sub(room, 1, 1)) .. string.sub(room, 2) .. " room, " .. FloorName(floor)
@@ -196,8 +201,7 @@ local function ShowDoors(droid, heading)
   local box, made = BarBox("doors", 300, 20, 190, 462)
   if not box then return end
   if made then doorsShown = nil end
-  local x, y, z = GetObjectPos(droid)
-  local floor, row, column = math.floor((z + 0.01) / 3), math.floor(x / 8.25), math.floor(y / 8.25)
+  local floor, row, column = DroidCell(droid)
   local walls = { select(3, GetRoom(floor, row, column)) }
   local fx, fy = math.cos(heading), math.sin(heading)
   local found = {}
