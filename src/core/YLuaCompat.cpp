@@ -65,7 +65,8 @@ std::string SafeLevel(const std::string& text) {
 // unescaped line break or at the end.
 size_t SkipQuoted(const char* s, size_t size, size_t i) {
     const char quote = s[i++];
-    while (i < size && s[i] != quote && !IsLineBreak(s[i])) i += s[i] == '\\' ? 2 : 1;
+    // An escape takes the next byte with it, unless the text ends first.
+    while (i < size && s[i] != quote && !IsLineBreak(s[i])) i += s[i] == '\\' && i + 1 < size ? 2 : 1;
     return i < size && s[i] == quote ? i + 1 : i;
 }
 

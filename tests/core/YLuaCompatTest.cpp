@@ -59,6 +59,9 @@ TEST_F(LuaCompatTest, NestedLongBracketsGetLevelDelimitersAndNothingElseChanges)
     EXPECT_EQ(Convert("a = [[1\r\n[[2]]\r\n]] --[=[\r\nb = '\\\n[['"), "a = [=[1\r\n[[2]]\r\n]=] -- [=[\r\nb = '\\\n[['");
     // A comment the older language reads as a line comment stays one.
     EXPECT_EQ(Convert("--[=[ line\nz = 1 --]=]"), "-- [=[ line\nz = 1 --]=]");
+    // A text that ends inside a quoted string, on its escape, is copied to its last byte only.
+    for (const char* cut : {"x = '\\", "y = \"ab\\"})
+        EXPECT_EQ(Convert(cut), cut);
 }
 
 TEST_F(LuaCompatTest, ScriptsWithNestedBracketsLoadEverywhereAndKeepTheirLineNumbers) {
