@@ -15,31 +15,10 @@
 namespace {
 
 using luatest::g_seen;
-using luatest::RegisterRecord;
 
-class LuaCompatTest : public testing::Test {
+class LuaCompatTest : public luatest::RecordingScriptTest {
 protected:
-    test::TempDir dir;
-    LuaCompatTest() {
-        g_seen.clear();
-        g_registerExtraScriptFunctions = RegisterRecord;
-    }
-    ~LuaCompatTest() override {
-        g_registerExtraScriptFunctions = nullptr;
-        g_patternStepLimit = kDefaultPatternSteps;
-        g_scriptLimits = YScriptLimits{};
-    }
-    // Runs a script to its end (or its first Update); true when it finished.
-    static bool Run(const std::string& text) {
-        test::WriteFile("data/scripts/t.lua", text);
-        CYScript* s = new CYScript();
-        EXPECT_EQ(s->Load("t.lua"), S_OK);
-        s->Start();
-        const bool finished = s->Resume(0.0f);
-        s->Delete();
-        return finished;
-    }
-    static std::string LogText() { return test::ReadFile("YLog.log"); }
+    ~LuaCompatTest() override { g_patternStepLimit = kDefaultPatternSteps; }
     static std::string Convert(const std::string& s) { return ConvertOldLuaSource(s.data(), s.size()); }
 };
 

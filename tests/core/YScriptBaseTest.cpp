@@ -15,31 +15,10 @@
 namespace {
 
 using luatest::g_seen;
-using luatest::RegisterRecord;
 
-class ScriptBaseTest : public testing::Test {
+class ScriptBaseTest : public luatest::RecordingScriptTest {
 protected:
-    test::TempDir dir;
-    ScriptBaseTest() {
-        ::unsetenv("LUA_PATH");  // the default path applies
-        g_seen.clear();
-        g_registerExtraScriptFunctions = RegisterRecord;
-    }
-    ~ScriptBaseTest() override {
-        g_registerExtraScriptFunctions = nullptr;
-        g_scriptLimits = YScriptLimits{};
-    }
-    // Runs a main script to its end (or its first Update); true when it finished.
-    static bool Run(const std::string& text) {
-        test::WriteFile("data/scripts/t.lua", text);
-        CYScript* s = new CYScript();
-        EXPECT_EQ(s->Load("t.lua"), S_OK);
-        s->Start();
-        bool finished = s->Resume(0.0f);
-        s->Delete();
-        return finished;
-    }
-    static std::string LogText() { return test::ReadFile("YLog.log"); }
+    ScriptBaseTest() { ::unsetenv("LUA_PATH"); }  // the default path applies
 };
 
 TEST_F(ScriptBaseTest, RequireSearchesTheDefaultPathOnceAndRecordsTheResult) {

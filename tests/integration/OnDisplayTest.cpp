@@ -107,6 +107,27 @@ protected:
         return true;
     }
 
+    // The environment of a second copy, which shares the first one's lock.
+    std::vector<std::string> SecondCopyEnvironment() const {
+        std::vector<std::string> env = Environment();
+        env.push_back("XDG_RUNTIME_DIR=" + dir_.Path());
+        return env;
+    }
+    // The probe game's window once its screen is up, given the focus; 0 when it did not come.
+    unsigned long FocusedProbeWindow() const {
+        if (!desktop::LogHas("Parsing interface file - data\\interface\\Data\\probe.txt ----------------- finished"))
+            return 0;
+        const unsigned long window = FindWindow("^Kestrune$");
+        if (window == 0 || !Xdotool("windowfocus --sync " + std::to_string(window))) return 0;
+        desktop::Pointer::Pause(500);
+        return window;
+    }
+    // Puts the pointer on a pixel of the window.
+    bool MovePointerTo(unsigned long window, int px, int py) const {
+        return Xdotool("mousemove --sync --window " + std::to_string(window) + " " + std::to_string(px) + " " +
+                       std::to_string(py));
+    }
+
     desktop::VirtualDisplay display_;
     test::TempDir dir_;
 };
@@ -137,8 +158,7 @@ TEST_F(OnDisplay, ASecondCopyWithItsMessageBoxUpEndsOnSigtermOrSigintAsAfterOk) 
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         test::TempDir other;  // another working directory, the same lock
-        std::vector<std::string> env = Environment();
-        env.push_back("XDG_RUNTIME_DIR=" + dir_.Path());
+        const std::vector<std::string> env = SecondCopyEnvironment();
         test::Program second(other.Path(), env);
         ASSERT_NE(FindWindow("^Error$"), 0u) << "no message box on the display";
         second.Signal(signal);
@@ -155,25 +175,20 @@ TEST_F(OnDisplay, ASecondCopyWithItsMessageBoxUpEndsOnSigtermOrSigintAsAfterOk) 
 TEST_F(OnDisplay, AClickWhileAnotherWindowHasTheFocusDoesNothingAndTheCursorComesBackWhereThePointerIs) {
     WriteProbeGame();
     test::Program game(dir_.Path(), Environment());
-    ASSERT_TRUE(desktop::LogHas("Parsing interface file - data\\interface\\Data\\probe.txt ----------------- finished"));
-    const unsigned long window = FindWindow("^Kestrune$");
+    const unsigned long window = FocusedProbeWindow();
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(Xdotool("windowfocus --sync " + std::to_string(window)));
-    desktop::Pointer::Pause(500);
 
     int px = 0, py = 0;
     ASSERT_TRUE(PixelOf(window, 500, 300, &px, &py));
     {
         test::TempDir other;  // the working directory while it lives
-        std::vector<std::string> env = Environment();
-        env.push_back("XDG_RUNTIME_DIR=" + dir_.Path());
+        const std::vector<std::string> env = SecondCopyEnvironment();
         test::Program second(other.Path(), env);
         const unsigned long box = FindWindow("^Error$");
         ASSERT_NE(box, 0u) << "no message box on the display";
         ASSERT_TRUE(Xdotool("windowfocus --sync " + std::to_string(box)));
         desktop::Pointer::Pause(500);
-        Xdotool("mousemove --sync --window " + std::to_string(window) + " " + std::to_string(px) + " " +
-                std::to_string(py));
+        MovePointerTo(window, px, py);
         desktop::Pointer::Pause(300);
         Xdotool("mousedown 1");
         desktop::Pointer::Pause(400);
@@ -204,22 +219,17 @@ TEST_F(OnDisplay, AClickWhileAnotherWindowHasTheFocusDoesNothingAndTheCursorCome
 TEST_F(OnDisplay, TheFocusLeavingAndComingBackLeavesThePointerAloneAndTheCursorUnderIt) {
     WriteProbeGame();
     test::Program game(dir_.Path(), Environment());
-    ASSERT_TRUE(desktop::LogHas("Parsing interface file - data\\interface\\Data\\probe.txt ----------------- finished"));
-    const unsigned long window = FindWindow("^Kestrune$");
+    const unsigned long window = FocusedProbeWindow();
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(Xdotool("windowfocus --sync " + std::to_string(window)));
-    desktop::Pointer::Pause(500);
     int px = 0, py = 0;
     ASSERT_TRUE(PixelOf(window, 450, 330, &px, &py));
-    ASSERT_TRUE(Xdotool("mousemove --sync --window " + std::to_string(window) + " " + std::to_string(px) + " " +
-                        std::to_string(py)));
+    ASSERT_TRUE(MovePointerTo(window, px, py));
     ASSERT_TRUE(desktop::LogHas("probe: mouse_move 450,330\n"));
     int sx = 0, sy = 0;
     ASSERT_TRUE(PointerOnScreen(&sx, &sy));
     {
         test::TempDir other;  // the working directory while it lives
-        std::vector<std::string> env = Environment();
-        env.push_back("XDG_RUNTIME_DIR=" + dir_.Path());
+        const std::vector<std::string> env = SecondCopyEnvironment();
         test::Program second(other.Path(), env);
         const unsigned long box = FindWindow("^Error$");
         ASSERT_NE(box, 0u) << "no message box on the display";
